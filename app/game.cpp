@@ -1,0 +1,119 @@
+// CGame: load steps, wiring, the start of a round and the screen handlers.
+#include "app/game.h"
+
+#include "assets/image_tables.h"
+#include "assets/sound_table.h"
+#include "assets/tile_text.h"
+#include "kit/kit.h"
+#include "play/collisions.h"
+#include "play/field.h"
+#include "play/missiles.h"
+#include "save/high_score.h"
+
+namespace {
+
+constexpr int kPadAndKeyboard = 0x1001;
+constexpr int kStartBit = 0x100;
+constexpr int kSoundVoices = 3;
+constexpr int kLoopForever = 3;
+
+void LoadSound(const char* file, LoadError failure) {
+    const int handle = LoadSoundFile(file, kSoundVoices, -1);
+    if (handle == -1) {
+        throw static_cast<int>(failure);
+    }
+    SoundTable.push_back(handle);
+}
+
+}  // namespace
+
+CGame::CGame() {
+    ResetField(field_);
+}
+
+CGame::~CGame() {
+    missiles_.objects.clear();
+    field_.objects.clear();
+}
+
+void CGame::LoadData() {
+    if (LoadSpriteSheet() != 0) {
+        throw static_cast<int>(SpriteSheetMissing);
+    }
+    if (LoadGlyphSheet() != 0) {
+        throw static_cast<int>(GlyphSheetMissing);
+    }
+    LoadSound("vorn11.wav", ThemeSoundMissing);
+    LoadSound("vorn12.wav", RoundSoundMissing);
+    LoadSound("vorn13.wav", HitSoundMissing);
+    LoadSound("vorn14.wav", CrashSoundMissing);
+    if (ReadHighScore(scores_.highScore) != 0) {
+        throw static_cast<int>(HighScoreMissing);
+    }
+}
+
+void CGame::SaveData() {}
+
+void CGame::Start() {
+    field_.player = &craft_;
+    field_.missiles = &missiles_;
+    missiles_.player = &craft_;
+    field_.scores = &scores_;
+    missiles_.field = &field_;
+    soundEnabled = true;
+    PlaySoundHandle(SoundTable.at(ThemeSound), kLoopForever, 1);
+}
+
+void CGame::Reset() {
+    craft_ = PlayerCraft{};
+    ResetField(field_);
+    missiles_.objects.clear();
+    scores_.score = 0;
+    if (soundEnabled) {
+        PlaySoundHandle(SoundTable.at(RoundSound), kLoopForever, 1);
+    }
+}
+
+void CGame::StartCheck() {
+    if ((ReadPadInput(kPadAndKeyboard) & kStartBit) != 0) {
+        screenState = PlayScreen;
+        Reset();
+    }
+}
+
+void CGame::Title() {
+    DrawTitleScreen();
+    StartCheck();
+}
+
+// One frame of a round; the picture runs back to front: panel, field, craft, bomb, missiles.
+void CGame::Play() {
+    DrawScorePanel(scores_);
+    DrawField(field_);
+    TickField(field_);
+    UpdateCraft(craft_);
+    StepBomb(craft_);
+    TickMissiles(missiles_);
+    if (craft_.state == Flying) {
+        CraftHitsField(field_);
+    }
+    if (BombHitsField(field_)) {
+        craft_.bombActive = 0;
+    }
+    if (craft_.state == Wrecked) {
+        StopSoundHandle(SoundTable.at(RoundSound));
+        WriteHighScore(scores_);
+        screenState = GameOverScreen;
+    }
+}
+
+// The frozen scene of the ended round, with the start prompt.
+void CGame::GameOver() {
+    DrawScorePanel(scores_);
+    DrawField(field_);
+    UpdateCraft(craft_);
+    StepBomb(craft_);
+    TickMissiles(missiles_);
+    DrawStartPrompt(kGameOverPromptY);
+    StartCheck();
+}

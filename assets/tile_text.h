@@ -1,0 +1,14 @@
+// The lines of glyph tiles: the title banner, the start prompt and the score panel.
+#pragma once
+
+#include "play/score_pair.h"
+
+constexpr int kTitlePromptY = 304;
+constexpr int kGameOverPromptY = 352;
+
+// The whole title screen: banner, still scene, start prompt.
+void DrawTitleScreen();
+// "START S KEY" at x 232..392 and the given y.
+void DrawStartPrompt(int y);
+// HI and SC with five digits each, across the top of the screen.
+void DrawScorePanel(const ScorePair& scores);

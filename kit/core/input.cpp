@@ -1,0 +1,99 @@
+// Key state, pad state and the default key map that turns them into the game's bit set.
+#include "kit/core/input.h"
+
+#include <array>
+
+namespace kit {
+namespace {
+
+std::array<bool, kScanCodes> keysDown{};
+PadState pad;
+
+// Up to four scan codes per result bit; 0 ends a bit's list.
+constexpr int kKeysPerBit = 4;
+constexpr std::array<std::array<int, kKeysPerBit>, 32> kDefaultKeyMap = {{
+    {0xD0, 0x50},  // 0x1 down: Down arrow, keypad 2
+    {0xCB, 0x4B},  // 0x2 left: Left arrow, keypad 4
+    {0xCD, 0x4D},  // 0x4 right: Right arrow, keypad 6
+    {0xC8, 0x48},  // 0x8 up: Up arrow, keypad 8
+    {0x2C},        // 0x10 Z: bomb
+    {0x2D},        // 0x20 X
+    {0x2E},        // 0x40 C
+    {0x1E},        // 0x80 A
+    {0x1F},        // 0x100 S: start
+    {0x20},        // 0x200 D
+    {0x10},        // 0x400 Q
+    {0x11},        // 0x800 W
+    {0x01},        // 0x1000 Escape
+    {0x39},        // 0x2000 Space
+}};
+
+// A stick pushed less than half way reads as centred.
+constexpr int kHalfTravel = 16384;
+
+}  // namespace
+
+void SetKeyDown(int scanCode, bool down) {
+    if (scanCode > 0 && scanCode < kScanCodes) {
+        keysDown[static_cast<std::size_t>(scanCode)] = down;
+    }
+}
+
+bool KeyDown(int scanCode) {
+    return scanCode > 0 && scanCode < kScanCodes && keysDown[static_cast<std::size_t>(scanCode)];
+}
+
+void ReleaseAllKeys() {
+    keysDown.fill(false);
+}
+
+void SetPad(const PadState& state) {
+    pad = state;
+}
+const PadState& Pad() {
+    return pad;
+}
+
+std::uint32_t PadBits(const PadState& state) {
+    if (!state.connected) {
+        return 0;
+    }
+    std::uint32_t bits = 0;
+    if (state.axisY >= kHalfTravel || state.hatDown) {
+        bits |= 0x1;
+    }
+    if (state.axisX <= -kHalfTravel || state.hatLeft) {
+        bits |= 0x2;
+    }
+    if (state.axisX >= kHalfTravel || state.hatRight) {
+        bits |= 0x4;
+    }
+    if (state.axisY <= -kHalfTravel || state.hatUp) {
+        bits |= 0x8;
+    }
+    // Button n sets bit n + 3.
+    bits |= (state.buttons & 0x00ffffffu) << 4;
+    return bits;
+}
+
+std::uint32_t KeyboardBits() {
+    std::uint32_t bits = 0;
+    for (std::size_t bit = 0; bit < kDefaultKeyMap.size(); ++bit) {
+        for (int key : kDefaultKeyMap[bit]) {
+            if (key != 0 && KeyDown(key)) {
+                bits |= 1u << bit;
+                break;
+            }
+        }
+    }
+    return bits;
+}
+
+int FirstKeyForBit(int bit) {
+    if (bit < 0 || bit >= static_cast<int>(kDefaultKeyMap.size())) {
+        return 0;
+    }
+    return kDefaultKeyMap[static_cast<std::size_t>(bit)][0];
+}
+
+}  // namespace kit

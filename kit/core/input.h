@@ -1,0 +1,34 @@
+// The input state a backend fills in, and the key map that turns it into the game's bit set.
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+constexpr int kScanCodes = 256;  // DirectInput scan codes 0x00..0xFF
+
+// Called by the backend as keys go down and up, by DirectInput scan code.
+void SetKeyDown(int scanCode, bool down);
+bool KeyDown(int scanCode);
+void ReleaseAllKeys();
+
+// The first pad, as the backend last read it. Axes run -32768..32767 with 0 at centre.
+struct PadState {
+    bool connected = false;
+    int axisX = 0;
+    int axisY = 0;
+    bool hatUp = false, hatDown = false, hatLeft = false, hatRight = false;
+    std::uint32_t buttons = 0;  // bit n-1 for button n, n = 1..24
+};
+void SetPad(const PadState& pad);
+const PadState& Pad();
+
+// The bits of a pad state: directions from the stick beyond half its travel or the d-pad,
+// button n as 1 << (n + 3).
+std::uint32_t PadBits(const PadState& pad);
+// The bits of the held keys through the default key map.
+std::uint32_t KeyboardBits();
+// The first key of the default map for a bit (0..31), or 0 when the bit has none.
+int FirstKeyForBit(int bit);
+
+}  // namespace kit

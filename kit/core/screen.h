@@ -1,0 +1,23 @@
+// The two drawing screens of the kit: CPU buffers of 0x00RRGGBB pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kit {
+
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Screen& BackScreen();
+Screen& FrontScreen();
+// The current draw target, or nullptr before InitKit.
+Screen* DrawTarget();
+// Called by InitKit and EndKit.
+void OpenScreens(int width, int height);
+void CloseScreens();
+
+}  // namespace kit

@@ -1,0 +1,160 @@
+// The headless backend: no window, a virtual clock, input from a script, sound calls recorded.
+#include "kit/headless/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kit/core/backend.h"
+#include "kit/core/input.h"
+
+namespace headless {
+namespace {
+
+Options options;
+int pumps = 0;
+bool closed = false;
+std::uint32_t clockMs = 0;
+std::vector<int> sleeps;
+std::vector<SoundCall> soundCalls;
+std::vector<std::string> messageBoxes;
+int starts = 0;
+int stops = 0;
+
+// Feeds the frame's input into the core, as a real backend's event pump would.
+void ApplyInput(int frame) {
+    kit::ReleaseAllKeys();
+    kit::PadState pad;
+    if (options.script != nullptr) {
+        for (int code = 1; code < kit::kScanCodes; ++code) {
+            if (options.script->KeyHeld(frame, code)) {
+                kit::SetKeyDown(code, true);
+            }
+        }
+        pad.connected = options.script->PadConnected(frame);
+        pad.buttons = options.script->PadButtons(frame);
+        pad.axisX = options.script->PadAxisX(frame);
+        pad.axisY = options.script->PadAxisY(frame);
+    }
+    kit::SetPad(pad);
+}
+
+}  // namespace
+
+bool HeldKeysScript::KeyHeld(int /*frame*/, int scanCode) {
+    return std::find(keys_.begin(), keys_.end(), scanCode) != keys_.end();
+}
+
+void Configure(const Options& newOptions) {
+    options = newOptions;
+    pumps = 0;
+    closed = false;
+    clockMs = options.clockStartMs;
+    sleeps.clear();
+    soundCalls.clear();
+    messageBoxes.clear();
+    starts = 0;
+    stops = 0;
+}
+
+int CurrentFrame() {
+    return pumps - 1;
+}
+std::uint32_t ClockMs() {
+    return clockMs;
+}
+const std::vector<int>& Sleeps() {
+    return sleeps;
+}
+const std::vector<SoundCall>& SoundCalls() {
+    return soundCalls;
+}
+const std::vector<std::string>& MessageBoxes() {
+    return messageBoxes;
+}
+int StartCount() {
+    return starts;
+}
+int StopCount() {
+    return stops;
+}
+
+}  // namespace headless
+
+namespace backend {
+
+using namespace headless;
+
+bool Start(const kit::WindowSettings& /*settings*/, std::string* why) {
+    if (options.failStart) {
+        *why = "brakka: cannot open a window: no display";
+        return false;
+    }
+    ++starts;
+    closed = false;
+    return true;
+}
+
+int Stop() {
+    ++stops;
+    return 0;
+}
+
+void SetCaption(const char* /*text*/) {}
+void ShowCursor(bool /*visible*/) {}
+void MoveCursor(int /*x*/, int /*y*/) {}
+
+int Pump() {
+    const int frame = pumps++;
+    if (!closed && (options.script == nullptr || !options.script->WindowOpen(frame))) {
+        closed = true;
+    }
+    if (closed) {
+        return -1;
+    }
+    ApplyInput(frame);
+    return 0;
+}
+
+void WaitWhileInactive() {}
+
+int Present(const std::uint32_t* pixels, int width, int height) {
+    clockMs += options.script != nullptr
+                   ? static_cast<std::uint32_t>(std::max(0, options.script->FrameCostMs(pumps - 1)))
+                   : 16u;
+    if (options.script != nullptr) {
+        options.script->Presented(pumps - 1, pixels, width, height);
+    }
+    return closed ? -1 : 0;
+}
+
+std::uint32_t Milliseconds() {
+    return clockMs;
+}
+
+void Sleep(int ms) {
+    sleeps.push_back(ms);
+    clockMs += static_cast<std::uint32_t>(ms);
+}
+
+void MessageBox(const char* text, const char* caption) {
+    messageBoxes.push_back(std::string(caption) + ": " + text);
+    std::fprintf(stderr, "%s\n", text);
+}
+
+bool SoundRunning() {
+    return options.soundRunning;
+}
+
+bool AddSound(int /*id*/, const kit::Pcm& /*pcm*/, int /*voices*/) {
+    return true;
+}
+
+void PlayVoice(int id, int voice, int playMode) {
+    soundCalls.push_back(SoundCall{SoundCall::Play, id, voice, playMode});
+}
+
+void StopSound(int id) {
+    soundCalls.push_back(SoundCall{SoundCall::Stop, id, 0, 0});
+}
+
+}  // namespace backend

@@ -1,0 +1,74 @@
+// The headless backend's controls: a script stands in for the player, the window and the clock,
+// and the backend records what the game did with the sound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// What the outside world does, frame by frame. Frame n is the frame whose top-of-loop
+// PumpMessages was the n-th call (from 0).
+class Script {
+  public:
+    virtual ~Script() = default;
+    // False closes the window: PumpMessages returns -1 from this frame on.
+    virtual bool WindowOpen(int /*frame*/) { return true; }
+    // Which scan codes (DirectInput numbering) are held during the frame.
+    virtual bool KeyHeld(int /*frame*/, int /*scanCode*/) { return false; }
+    // The first pad during the frame: connected, stick and buttons (bit n-1 for button n).
+    virtual bool PadConnected(int /*frame*/) { return false; }
+    virtual std::uint32_t PadButtons(int /*frame*/) { return 0; }
+    virtual int PadAxisX(int /*frame*/) { return 0; }
+    virtual int PadAxisY(int /*frame*/) { return 0; }
+    // How long the frame's work takes on the virtual clock, counted at its PresentFrame.
+    virtual int FrameCostMs(int /*frame*/) { return 16; }
+    // Called by PresentFrame with the back screen (0x00RRGGBB, width x height).
+    virtual void Presented(int /*frame*/, const std::uint32_t* /*pixels*/, int /*width*/,
+                           int /*height*/) {}
+};
+
+// A script that holds the given scan codes for the first `frames` frames, then closes.
+class HeldKeysScript : public Script {
+  public:
+    HeldKeysScript(std::vector<int> keys, int frames) : keys_(std::move(keys)), frames_(frames) {}
+    bool WindowOpen(int frame) override { return frame < frames_; }
+    bool KeyHeld(int /*frame*/, int scanCode) override;
+
+  private:
+    std::vector<int> keys_;
+    int frames_;
+};
+
+struct SoundCall {
+    enum Kind { Play, Stop } kind;
+    int handle;
+    int voice;     // Play only
+    int playMode;  // Play only
+};
+
+// Resets the backend for a fresh run: the script (not owned; nullptr means none), the clock
+// start, and whether Start fails as a missing display would.
+struct Options {
+    Script* script = nullptr;
+    std::uint32_t clockStartMs = 1000000;
+    bool failStart = false;
+    bool soundRunning = true;
+};
+void Configure(const Options& options);
+
+// The frame about to run or running: the number of PumpMessages calls so far, less one.
+int CurrentFrame();
+std::uint32_t ClockMs();
+// Every sleep the game asked for, in order.
+const std::vector<int>& Sleeps();
+// Every sound start and stop, in order.
+const std::vector<SoundCall>& SoundCalls();
+// Message boxes shown, as "caption: text".
+const std::vector<std::string>& MessageBoxes();
+// How many times Start and Stop ran.
+int StartCount();
+int StopCount();
+
+}  // namespace headless

@@ -1,0 +1,42 @@
+// The 8x8 objects of the field and the ordered lists that own them.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+// An object's type is also the SpriteTable index that draws it.
+enum ObjectType : std::int32_t {
+    GroundBlock = 2,
+    GroundEnemy = 3,
+    WreckedEnemy = 4,
+    Missile = 5,
+    FloatingBlock = 7,
+};
+
+struct FieldObject {
+    std::int32_t type;
+    std::int32_t x;  // left edge
+    std::int32_t y;  // top edge
+};
+
+// Insertion order is the order of drawing, of collision scans and of random draws. Objects are
+// appended at the end and removed anywhere; erase() hands back the successor to walk on with.
+using ObjectList = std::list<FieldObject>;
+
+struct PlayerCraft;
+struct MissileList;
+struct ScorePair;
+
+struct FieldList {
+    ObjectList objects;
+    std::int32_t tick = 0;  // frames moved since the last column, 0..7
+    PlayerCraft* player = nullptr;
+    MissileList* missiles = nullptr;
+    ScorePair* scores = nullptr;
+};
+
+struct MissileList {
+    ObjectList objects;  // all of type Missile
+    PlayerCraft* player = nullptr;
+    FieldList* field = nullptr;
+};

@@ -1,0 +1,72 @@
+// A fresh run of the game on the headless kit: process-wide tables emptied, stand-in data files
+// in a scratch folder, and the script the test gives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "assets/image_tables.h"
+#include "assets/sound_table.h"
+#include "kit/headless/headless.h"
+#include "kit/kit.h"
+#include "play/field.h"
+#include "tests/support/fixtures.h"
+
+class GameRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fixtures::WriteStandInGameData(); }
+
+    // Runs a whole program life as the entry point does, with the given script.
+    int RunGame(headless::Script* script, bool failStart = false) {
+        SpriteTable.clear();
+        GlyphTable.clear();
+        SoundTable.clear();
+        soundEnabled = true;
+        RestartTerrain();
+        headless::Options options;
+        options.script = script;
+        options.failStart = failStart;
+        headless::Configure(options);
+        auto game = std::make_unique<CGame>();
+        const int result = game->Run();
+        lastState = game->screenState;
+        return result;
+    }
+
+    // The sound starts and stops as "p<handle>m<mode>" and "s<handle>".
+    static std::vector<std::string> SoundLog() {
+        std::vector<std::string> log;
+        for (const auto& call : headless::SoundCalls()) {
+            log.push_back(call.kind == headless::SoundCall::Play
+                              ? "p" + std::to_string(call.handle) + "m" +
+                                    std::to_string(call.playMode)
+                              : "s" + std::to_string(call.handle));
+        }
+        return log;
+    }
+
+    fixtures::ScratchDir dir;
+    int lastState = -1;
+};
+
+// Counts presented frames and remembers the states the game passed through.
+class CountingScript : public headless::Script {
+  public:
+    CountingScript(int frames, std::vector<int> heldKeys = {})
+        : frames_(frames), keys_(std::move(heldKeys)) {}
+    bool WindowOpen(int frame) override { return frame < frames_; }
+    bool KeyHeld(int /*frame*/, int scanCode) override {
+        return std::find(keys_.begin(), keys_.end(), scanCode) != keys_.end();
+    }
+    void Presented(int /*frame*/, const std::uint32_t* /*pixels*/, int /*w*/, int /*h*/) override {
+        ++presented;
+    }
+    int presented = 0;
+
+  private:
+    int frames_;
+    std::vector<int> keys_;
+};

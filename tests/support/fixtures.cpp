@@ -1,0 +1,184 @@
+// Test fixtures: scratch folders and files made on the spot.
+#include "tests/support/fixtures.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fixtures {
+
+ScratchDir::ScratchDir() {
+    char pattern[] = "/tmp/brakka-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WritePng(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels, PngKind kind) {
+    std::vector<std::uint8_t> rgba(pixels.size() * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rgba[4 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
+        rgba[4 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+        rgba[4 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
+        rgba[4 * i + 3] = static_cast<std::uint8_t>(pixels[i] >> 24);
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgb;
+    const void* buffer = rgba.data();
+    if (kind == PngKind::Rgb) {
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            rgb.insert(rgb.end(), {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]});
+        }
+        image.format = PNG_FORMAT_RGB;
+        buffer = rgb.data();
+    } else if (kind == PngKind::PaletteWithTrns) {
+        // The simplified writer keeps a colour map with alpha as a palette and a tRNS chunk.
+        image.format = PNG_FORMAT_RGBA_COLORMAP;
+        std::vector<std::uint8_t> colourMap;
+        std::vector<std::uint8_t> indices(pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            std::size_t entry = 0;
+            while (entry < colourMap.size() / 4 &&
+                   std::memcmp(&colourMap[entry * 4], &rgba[4 * i], 4) != 0) {
+                ++entry;
+            }
+            if (entry == colourMap.size() / 4) {
+                colourMap.insert(colourMap.end(), &rgba[4 * i], &rgba[4 * i] + 4);
+            }
+            indices[i] = static_cast<std::uint8_t>(entry);
+        }
+        image.colormap_entries = static_cast<png_uint_32>(colourMap.size() / 4);
+        if (!png_image_write_to_file(&image, path.c_str(), 0, indices.data(), 0,
+                                     colourMap.data())) {
+            throw std::runtime_error("cannot write " + path);
+        }
+        return;
+    }
+    if (!png_image_write_to_file(&image, path.c_str(), 0, buffer, 0, nullptr)) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+void WriteWave(const std::string& path, const std::vector<std::int16_t>& samples, int rate) {
+    std::vector<std::uint8_t> bytes;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    const auto put16 = [&](std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+    put32(36 + dataBytes);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(static_cast<std::uint32_t>(rate));
+    put32(static_cast<std::uint32_t>(rate * 2));
+    put16(2);
+    put16(16);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    put32(dataBytes);
+    for (std::int16_t s : samples) {
+        put16(static_cast<std::uint16_t>(s));
+    }
+    WriteBytes(path, bytes);
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+std::uint32_t SpriteColour(int index) {
+    return 0xff000000u | static_cast<std::uint32_t>(0x102030 + 0x010101 * index);
+}
+
+std::uint32_t GlyphColour(int index) {
+    return 0xff000000u | static_cast<std::uint32_t>(0x400000 + 0x000102 * index);
+}
+
+void WriteStandInGameData(int highScore) {
+    std::vector<std::uint32_t> sprites(48 * 72, 0);
+    const auto fill = [&](int x0, int y0, int w, int h, std::uint32_t colour) {
+        for (int y = y0; y < y0 + h; ++y) {
+            for (int x = x0; x < x0 + w; ++x) {
+                sprites[static_cast<std::size_t>(y * 48 + x)] = colour;
+            }
+        }
+    };
+    fill(0, 0, 48, 32, SpriteColour(0));
+    fill(0, 32, 48, 32, SpriteColour(1));
+    for (int i = 0; i < 6; ++i) {
+        fill(8 * i, 64, 8, 8, SpriteColour(2 + i));
+    }
+    WritePng("vorn01.png", 48, 72, sprites, PngKind::Rgba);
+    std::vector<std::uint32_t> glyphs(128 * 384);
+    for (int y = 0; y < 384; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            glyphs[static_cast<std::size_t>(y * 128 + x)] = GlyphColour(y / 32 * 8 + x / 16);
+        }
+    }
+    WritePng("vorn02.png", 128, 384, glyphs, PngKind::Rgb);
+    for (const char* name : {"vorn11.wav", "vorn12.wav", "vorn13.wav", "vorn14.wav"}) {
+        WriteWave(name, std::vector<std::int16_t>(441, 500));
+    }
+    std::vector<std::uint8_t> pair(8, 0);
+    for (int i = 0; i < 4; ++i) {
+        pair[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(static_cast<std::uint32_t>(highScore) >> (8 * i));
+    }
+    WriteBytes("vorn.dat", pair);
+}
+
+std::string DataDir() {
+    return BRAKKA_DATA_DIR;
+}
+
+void CopyGameData() {
+    for (const char* name : {"vorn01.png", "vorn02.png", "vorn11.wav", "vorn12.wav", "vorn13.wav",
+                             "vorn14.wav", "vorn.dat"}) {
+        std::filesystem::copy_file(DataDir() + "/" + name, name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace fixtures

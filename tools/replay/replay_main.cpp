@@ -1,0 +1,141 @@
+// brakka-replay: runs the real game on the headless kit from a script of input bits and prints
+// one trace line per frame.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "kit/core/input.h"
+#include "kit/headless/headless.h"
+#include "tools/replay/script.h"
+#include "tools/replay/trace.h"
+
+namespace {
+
+constexpr int kExitMalformed = 2;
+constexpr int kExitLoadError = 1;
+// Bits 0..13 have keys in the default map; the rest come from pad buttons 11 to 24.
+constexpr int kKeyedBits = 14;
+
+bool WriteShot(const std::string& path, const std::uint32_t* pixels, int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        rgb[3 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+class ReplayInput : public headless::Script {
+  public:
+    ReplayInput(const ReplayScript& script, std::map<long long, std::string> shots)
+        : script_(script), cursor_(script), shots_(std::move(shots)) {}
+
+    void Watch(const CGame* game) { game_ = game; }
+    bool ShotsWritten() const { return shotsOk_; }
+
+    bool WindowOpen(int frame) override { return frame < script_.totalFrames; }
+
+    bool KeyHeld(int frame, int scanCode) override {
+        const std::uint32_t bits = cursor_.BitsAt(frame);
+        for (int bit = 0; bit < kKeyedBits; ++bit) {
+            if ((bits >> bit & 1u) != 0 && kit::FirstKeyForBit(bit) == scanCode) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool PadConnected(int frame) override { return PadButtons(frame) != 0; }
+
+    std::uint32_t PadButtons(int frame) override {
+        // Bit n + 3 is button n; only the bits the keyboard cannot give come from the pad.
+        return (cursor_.BitsAt(frame) >> kKeyedBits) << (kKeyedBits - 4);
+    }
+
+    int FrameCostMs(int /*frame*/) override { return 16; }
+
+    void Presented(int frame, const std::uint32_t* pixels, int width, int height) override {
+        const auto shot = shots_.find(frame);
+        if (shot != shots_.end() && !WriteShot(shot->second, pixels, width, height)) {
+            std::fprintf(stderr, "brakka-replay: cannot write %s\n", shot->second.c_str());
+            shotsOk_ = false;
+        }
+        const std::string line = TraceLine(frame, *game_, &soundCursor_);
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+    }
+
+  private:
+    const ReplayScript& script_;
+    InputCursor cursor_;
+    std::map<long long, std::string> shots_;
+    const CGame* game_ = nullptr;
+    std::size_t soundCursor_ = 0;
+    bool shotsOk_ = true;
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: brakka-replay SCRIPT [--shot N=FILE.png]...\n");
+    return kExitMalformed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return Usage();
+    }
+    std::map<long long, std::string> shots;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string value = (arg == "--shot" && i + 1 < argc) ? argv[++i] : "";
+        const std::size_t equals = value.find('=');
+        if (arg != "--shot" || equals == std::string::npos || equals == 0 || equals > 12 ||
+            value.find_first_not_of("0123456789") != equals) {
+            return Usage();
+        }
+        shots[std::stoll(value.substr(0, equals))] = value.substr(equals + 1);
+    }
+    std::ifstream file(argv[1], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "brakka-replay: %s: cannot read the script\n", argv[1]);
+        return kExitMalformed;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    ReplayScript script;
+    std::string error;
+    if (!ParseReplayScript(text.str(), &script, &error)) {
+        std::fprintf(stderr, "brakka-replay: %s: %s\n", argv[1], error.c_str());
+        return kExitMalformed;
+    }
+
+    ReplayInput input(script, std::move(shots));
+    headless::Options options;
+    options.script = &input;
+    headless::Configure(options);
+    auto game = std::make_unique<CGame>();
+    input.Watch(game.get());
+    const int result = game->Run();
+    const bool loadFailed = !headless::MessageBoxes().empty();
+    game.reset();
+    std::fflush(stdout);
+    if (loadFailed || result != 0) {
+        return kExitLoadError;
+    }
+    return input.ShotsWritten() ? 0 : 1;
+}

@@ -1,0 +1,73 @@
+// Building the per-frame trace line.
+#include "tools/replay/trace.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "assets/sound_table.h"
+
+namespace {
+
+constexpr std::uint32_t kFnvOffset = 0x811c9dc5u;
+constexpr std::uint32_t kFnvPrime = 0x01000193u;
+
+void HashInt(std::uint32_t* hash, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) {
+        *hash ^= (bits >> (8 * i)) & 0xffu;
+        *hash *= kFnvPrime;
+    }
+}
+
+// The handle's place in the sound table, which is what the trace names.
+int SoundIndexOf(int handle) {
+    for (std::size_t i = 0; i < SoundTable.size(); ++i) {
+        if (SoundTable[i] == handle) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string SoundField(std::size_t* cursor) {
+    const auto& calls = headless::SoundCalls();
+    std::string field;
+    for (; *cursor < calls.size(); ++*cursor) {
+        const headless::SoundCall& call = calls[*cursor];
+        if (!field.empty()) {
+            field += ',';
+        }
+        const int index = SoundIndexOf(call.handle);
+        if (call.kind == headless::SoundCall::Play) {
+            field += "p" + std::to_string(index) + "m" + std::to_string(call.playMode);
+        } else {
+            field += "s" + std::to_string(index);
+        }
+    }
+    return field.empty() ? "-" : field;
+}
+
+}  // namespace
+
+std::uint32_t HashObjects(const ObjectList& objects) {
+    std::uint32_t hash = kFnvOffset;
+    for (const FieldObject& object : objects) {
+        HashInt(&hash, object.type);
+        HashInt(&hash, object.x);
+        HashInt(&hash, object.y);
+    }
+    return hash;
+}
+
+std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor) {
+    const PlayerCraft& craft = game.Craft();
+    const ScorePair& scores = game.Scores();
+    char numbers[256];
+    std::snprintf(numbers, sizeof numbers,
+                  "%lld %d %d %d %d %d %d %d %d %d %zu %zu %08" PRIx32 " %08" PRIx32 " ", frame,
+                  game.screenState, scores.highScore, scores.score, craft.x, craft.y, craft.state,
+                  craft.bombActive, craft.bombX, craft.bombY, game.Field().objects.size(),
+                  game.Missiles().objects.size(), HashObjects(game.Field().objects),
+                  HashObjects(game.Missiles().objects));
+    return numbers + SoundField(soundCursor);
+}

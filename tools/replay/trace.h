@@ -1,0 +1,15 @@
+// The per-frame trace line of a replay.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/game.h"
+#include "kit/headless/headless.h"
+
+// FNV-1a over the objects in list order, each as type, x, y in little-endian int32.
+std::uint32_t HashObjects(const ObjectList& objects);
+
+// "F S HI SC CX CY CST BA BX BY NF NM FH MH SND" for the frame that just ran; the sound
+// calls are those from *soundCursor on, which then moves past them.
+std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor);
