@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the game and runs every test: the unit tests in a normal build and under
+# AddressSanitizer and UBSan, then the real-window tests under Xvfb.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/deps.sh"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+jobs=$(nproc)
+
+passed=0
+failed=0
+status=0
+
+# run_ctest DIR ARGS...: runs ctest and adds its counts to the totals.
+run_ctest() {
+    local dir="$1"
+    shift
+    local log
+    log="$(mktemp)"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+    local code=${PIPESTATUS[0]}
+    local total bad
+    total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -1)
+    bad=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+    rm -f "$log"
+    if [ -z "$total" ]; then
+        echo "ctest in $dir ran no test" >&2
+        failed=$((failed + 1))
+        status=1
+        return
+    fi
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    if [ "$code" -ne 0 ]; then
+        status=1
+    fi
+}
+
+build() {
+    local dir="$1"
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+}
+
+echo "== normal build"
+if build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    run_ctest "$root/build" -L unit
+else
+    echo "normal build failed" >&2
+    failed=$((failed + 1))
+    status=1
+fi
+
+echo "== AddressSanitizer and UBSan build"
+if build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_SDL=OFF; then
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_ctest "$root/build-asan" -L unit
+else
+    echo "sanitizer build failed" >&2
+    failed=$((failed + 1))
+    status=1
+fi
+
+echo "== real-window tests under Xvfb"
+if [ -x "$root/build/run/brakka" ]; then
+    display=":$((90 + RANDOM % 100))"
+    Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" run_ctest "$root/build" -L window -j 1
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+else
+    failed=$((failed + 1))
+    status=1
+fi
+
+echo
+echo "tests: $passed passed, $failed failed"
+exit $status
