@@ -61,7 +61,8 @@ int CFrame::Run() {
 void CFrame::RunFrame() {
     ClearDrawTarget();
     if (screenState >= 0 && screenState < kHandlerCount) {
-        (this->*kSlots[kFirstHandlerSlot + screenState])();
+        const Operation handler = kSlots[kFirstHandlerSlot + screenState];
+        (this->*handler)();
     }
     PresentFrame();
     const int wait = FrameWaitMs(lastFrameTime, NowMilliseconds(0));
