@@ -1,0 +1,92 @@
+// brakka-datagen: makes the game's shipped data files from the text sources kept beside it.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "pixel_art.h"
+#include "png_file.h"
+#include "synth.h"
+#include "text_source.h"
+#include "wave_file.h"
+
+namespace {
+
+using datagen::Image;
+using datagen::Sound;
+
+struct Output {
+    const char* source;
+    const char* file;
+};
+
+// In painting order: the icon stamps the aircraft from the sprite sheet.
+constexpr Output kSheets[] = {
+    {"sprites.txt", "vorn01.png"}, {"glyphs.txt", "vorn02.png"}, {"icon.txt", "brakka.png"}};
+
+constexpr Output kSounds[] = {{"theme.txt", "vorn11.wav"},
+                              {"round.txt", "vorn12.wav"},
+                              {"hit.txt", "vorn13.wav"},
+                              {"crash.txt", "vorn14.wav"}};
+
+void ReportSound(const char* name, const Sound& sound) {
+    int peak = 0;
+    double sum = 0.0;
+    for (std::int16_t sample : sound.samples) {
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        sum += sample;
+    }
+    const double seconds = static_cast<double>(sound.samples.size()) / sound.rate;
+    const double mean =
+        sound.samples.empty() ? 0.0 : sum / static_cast<double>(sound.samples.size());
+    std::printf("%s: %.3f s, peak %d (%.1f%%), mean %.1f", name, seconds, peak,
+                100.0 * peak / 32767.0, mean);
+    if (sound.loops && !sound.samples.empty()) {
+        std::printf(", loop seam first %d last %d", sound.samples.front(), sound.samples.back());
+    }
+    std::printf("\n");
+}
+
+// The shipped high-score file: a high score and a last score of zero.
+void WriteEmptyHighScore(const std::string& path) {
+    const char zeros[8] = {};
+    std::ofstream file(path, std::ios::binary);
+    file.write(zeros, sizeof zeros);
+    if (!file) {
+        throw datagen::CDataError(path + ": writing failed");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: brakka-datagen SOURCE_DIR OUT_DIR\n");
+        return 2;
+    }
+    const std::string sources = std::string(argv[1]) + "/";
+    const std::string out = std::string(argv[2]) + "/";
+    try {
+        const datagen::Palette palette = datagen::ReadPalette(sources + "palette.txt");
+        std::map<std::string, Image> sheets;
+        for (const Output& sheet : kSheets) {
+            const Image image = datagen::PaintSheet(sources + sheet.source, palette, sheets);
+            datagen::WritePng(out + sheet.file, image);
+            std::printf("%s: %dx%d %s\n", sheet.file, image.width, image.height,
+                        image.hasAlpha ? "RGBA" : "RGB");
+            sheets[sheet.file] = image;
+        }
+        for (const Output& sound : kSounds) {
+            const Sound rendered = datagen::RenderScore(sources + sound.source);
+            datagen::WriteWave(out + sound.file, rendered);
+            ReportSound(sound.file, rendered);
+        }
+        WriteEmptyHighScore(out + "vorn.dat");
+    } catch (const datagen::CDataError& error) {
+        std::fprintf(stderr, "brakka-datagen: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
