@@ -15,7 +15,7 @@ expect() {  # expect STATUS STDERR_PATTERN SCRIPT_TEXT [ARGS...]
     printf '%b' "$text" > script.txt
     "$replay" script.txt "$@" > out.txt 2> err.txt
     local got=$?
-    if [ "$got" -ne "$want" ] || ! grep -q -- "$pattern" err.txt; then
+    if [ "$got" -ne "$want" ] || { [ -n "$pattern" ] && ! grep -q -- "$pattern" err.txt; }; then
         echo "FAIL: script '$text' $*: status $got (want $want), stderr: $(cat err.txt)"
         failures=$((failures + 1))
     fi
