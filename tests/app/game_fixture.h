@@ -19,8 +19,8 @@ class GameRunTest : public ::testing::Test {
   protected:
     void SetUp() override { fixtures::WriteStandInGameData(); }
 
-    // Runs a whole program life as the entry point does, with the given script.
-    int RunGame(headless::Script* script, bool failStart = false) {
+    // A fresh program run: empty process-wide tables, a new terrain and the headless kit reset.
+    static void PrepareRun(headless::Script* script, bool failStart = false) {
         SpriteTable.clear();
         GlyphTable.clear();
         SoundTable.clear();
@@ -30,6 +30,11 @@ class GameRunTest : public ::testing::Test {
         options.script = script;
         options.failStart = failStart;
         headless::Configure(options);
+    }
+
+    // Runs a whole program life as the entry point does, with the given script.
+    int RunGame(headless::Script* script, bool failStart = false) {
+        PrepareRun(script, failStart);
         auto game = std::make_unique<CGame>();
         const int result = game->Run();
         lastState = game->screenState;

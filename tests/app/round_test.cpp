@@ -56,13 +56,7 @@ TEST_F(GameRunTest, FirstEnemyOfSeedTenArrivesInTheEightiethFrameOfTheFirstRound
             }
         }
     };
-    SpriteTable.clear();
-    GlyphTable.clear();
-    SoundTable.clear();
-    RestartTerrain();
-    headless::Options options;
-    options.script = &script;
-    headless::Configure(options);
+    PrepareRun(&script);
     game->Run();
     EXPECT_EQ(watched->Craft().state, Flying);
     ASSERT_EQ(firstEnemyFrame, 80);
@@ -91,13 +85,7 @@ TEST_F(GameRunTest, CrashEndsTheRoundWithItsSoundsAndItsFileAndStartKeyBeginsThe
         craftY.push_back(watched->Craft().y);
     };
     fixtures::WriteStandInGameData(0);
-    SpriteTable.clear();
-    GlyphTable.clear();
-    SoundTable.clear();
-    RestartTerrain();
-    headless::Options options;
-    options.script = &script;
-    headless::Configure(options);
+    PrepareRun(&script);
     auto game = std::make_unique<CGame>();
     watched = game.get();
     game->Run();
