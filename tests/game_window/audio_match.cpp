@@ -1,0 +1,269 @@
+// audio_match: finds a WAVE sound's opening in a raw capture of the game's mixed sound output.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/core/sound.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double kPi = 3.14159265358979323846;
+// The stretch of the sound that is looked for: long enough to be unmistakable, short enough to
+// end before a short effect is cut off by a stop or a new start.
+constexpr double kOpeningSeconds = 0.5;
+// A window of the capture quieter than this (RMS, 16-bit steps) cannot hold the sound.
+constexpr double kQuietRms = 1.0;
+
+int Usage() {
+    std::fprintf(
+        stderr,
+        "usage: audio_match CAPTURE.raw RATE CHANNELS SOUND.wav FROM_S TO_S [--minus LOOP.wav]\n"
+        "  CAPTURE.raw: signed 16-bit little-endian frames; prints CORRELATION OFFSET_S\n"
+        "  for the best start of SOUND.wav's opening between FROM_S and TO_S, after taking\n"
+        "  LOOP.wav, a sound that loops from its own start on, out of the capture\n");
+    return 2;
+}
+
+bool ReadFile(const char* path, std::vector<std::uint8_t>* bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The capture as one channel, the channels of each frame averaged, full scale 32768.
+std::vector<double> CaptureMono(const std::vector<std::uint8_t>& bytes, int channels) {
+    const std::size_t frameBytes = 2 * static_cast<std::size_t>(channels);
+    std::vector<double> mono(bytes.size() / frameBytes);
+    for (std::size_t f = 0; f < mono.size(); ++f) {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const std::size_t at = f * frameBytes + 2 * static_cast<std::size_t>(c);
+            const auto bits = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+            sum += static_cast<std::int16_t>(bits);
+        }
+        mono[f] = sum / channels;
+    }
+    return mono;
+}
+
+// The sound as one channel at the capture's rate, by linear interpolation.
+std::vector<double> SoundMono(const kit::Pcm& pcm, int rate) {
+    const std::size_t frames = pcm.samples.size() / static_cast<std::size_t>(pcm.channels);
+    std::vector<double> mono(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int c = 0; c < pcm.channels; ++c) {
+            sum += pcm.samples[f * static_cast<std::size_t>(pcm.channels) +
+                               static_cast<std::size_t>(c)];
+        }
+        mono[f] = sum / pcm.channels;
+    }
+    if (pcm.rate == rate || frames < 2) {
+        return mono;
+    }
+    // As long as the mixer's own conversion makes it, so that a loop keeps its period.
+    const auto count = static_cast<std::size_t>(static_cast<std::uint64_t>(frames) *
+                                                static_cast<std::uint64_t>(rate) /
+                                                static_cast<std::uint64_t>(pcm.rate));
+    const double step = static_cast<double>(pcm.rate) / rate;
+    std::vector<double> resampled(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double at = static_cast<double>(i) * step;
+        const auto left = std::min(static_cast<std::size_t>(at), frames - 1);
+        const double part = at - static_cast<double>(left);
+        const double right = left + 1 < frames ? mono[left + 1] : mono[left];
+        resampled[i] = mono[left] * (1 - part) + right * part;
+    }
+    return resampled;
+}
+
+// In-place radix-2 transform; the size is a power of two.
+void Transform(std::vector<Complex>& a, bool inverse) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1) {
+            j ^= bit;
+        }
+        j ^= bit;
+        if (i < j) {
+            std::swap(a[i], a[j]);
+        }
+    }
+    std::vector<Complex> twiddle(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k) {
+        const double angle = 2 * kPi * static_cast<double>(k) / static_cast<double>(n);
+        twiddle[k] = Complex(std::cos(angle), inverse ? std::sin(angle) : -std::sin(angle));
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::size_t half = len / 2;
+        const std::size_t stride = n / len;
+        for (std::size_t i = 0; i < n; i += len) {
+            for (std::size_t k = 0; k < half; ++k) {
+                const Complex u = a[i + k];
+                const Complex v = a[i + k + half] * twiddle[k * stride];
+                a[i + k] = u + v;
+                a[i + k + half] = u - v;
+            }
+        }
+    }
+    if (inverse) {
+        for (Complex& x : a) {
+            x /= static_cast<double>(n);
+        }
+    }
+}
+
+bool LoadSound(const char* path, int rate, std::vector<double>* mono) {
+    std::vector<std::uint8_t> bytes;
+    kit::Pcm pcm;
+    if (!ReadFile(path, &bytes) || !kit::DecodeWave(bytes.data(), bytes.size(), &pcm) ||
+        pcm.samples.empty()) {
+        std::fprintf(stderr, "audio_match: cannot decode %s\n", path);
+        return false;
+    }
+    *mono = SoundMono(pcm, rate);
+    return true;
+}
+
+struct Match {
+    double score = 0;
+    std::size_t at = 0;
+};
+
+// The best normalized cross-correlation of the sound's opening with the capture, over the starts
+// from first to last, all in one pass through the transform.
+Match BestMatch(const std::vector<double>& capture, const std::vector<double>& sound,
+                std::size_t first, std::size_t last, std::size_t openingFrames) {
+    const std::size_t n = std::min(sound.size(), openingFrames);
+    Match best;
+    double openingEnergy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        openingEnergy += sound[i] * sound[i];
+    }
+    last = std::min(last, capture.size() >= n ? capture.size() - n : 0);
+    if (openingEnergy <= 0 || first > last) {
+        return best;
+    }
+    const std::size_t span = last - first + n;
+    std::size_t size = 1;
+    while (size < span + n) {
+        size <<= 1;
+    }
+    std::vector<Complex> a(size);
+    std::vector<Complex> b(size);
+    for (std::size_t i = 0; i < span; ++i) {
+        a[i] = capture[first + i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        b[i] = sound[i];
+    }
+    Transform(a, false);
+    Transform(b, false);
+    for (std::size_t i = 0; i < size; ++i) {
+        a[i] *= std::conj(b[i]);
+    }
+    Transform(a, true);
+
+    std::vector<double> runningEnergy(span + 1, 0.0);
+    for (std::size_t i = 0; i < span; ++i) {
+        runningEnergy[i + 1] = runningEnergy[i] + capture[first + i] * capture[first + i];
+    }
+    for (std::size_t k = 0; k + n <= span; ++k) {
+        const double energy = runningEnergy[k + n] - runningEnergy[k];
+        if (energy <= kQuietRms * kQuietRms * static_cast<double>(n)) {
+            continue;
+        }
+        const double score = a[k].real() / std::sqrt(energy * openingEnergy);
+        if (score > best.score) {
+            best.score = score;
+            best.at = first + k;
+        }
+    }
+    return best;
+}
+
+// Takes a looping sound out of the capture: found by its opening within its first period, then
+// repeated from there with the gain that fits the capture best.
+void RemoveLoop(std::vector<double>* capture, const std::vector<double>& loop, int rate,
+                std::size_t openingFrames) {
+    const Match start = BestMatch(*capture, loop, 0, loop.size(), openingFrames);
+    double cross = 0;
+    double energy = 0;
+    for (std::size_t i = start.at; i < capture->size(); ++i) {
+        const double s = loop[(i - start.at) % loop.size()];
+        cross += (*capture)[i] * s;
+        energy += s * s;
+    }
+    const double gain = energy > 0 ? cross / energy : 0;
+    double before = 0;
+    double after = 0;
+    for (std::size_t i = start.at; i < capture->size(); ++i) {
+        before += (*capture)[i] * (*capture)[i];
+        (*capture)[i] -= gain * loop[(i - start.at) % loop.size()];
+        after += (*capture)[i] * (*capture)[i];
+    }
+    std::fprintf(stderr,
+                 "audio_match: loop found at %.3f s (correlation %.3f), gain %.3f, %.1f%% of "
+                 "the energy left\n",
+                 static_cast<double>(start.at) / rate, start.score, gain,
+                 before > 0 ? 100 * after / before : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 7 && !(argc == 9 && std::strcmp(argv[7], "--minus") == 0)) {
+        return Usage();
+    }
+    const int rate = std::atoi(argv[2]);
+    const int channels = std::atoi(argv[3]);
+    const double from = std::atof(argv[5]);
+    const double to = std::atof(argv[6]);
+    if (rate <= 0 || channels < 1 || channels > 8 || from < 0 || to < from) {
+        return Usage();
+    }
+    std::vector<std::uint8_t> captureBytes;
+    if (!ReadFile(argv[1], &captureBytes)) {
+        std::fprintf(stderr, "audio_match: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    std::vector<double> capture = CaptureMono(captureBytes, channels);
+    std::vector<double> sound;
+    if (!LoadSound(argv[4], rate, &sound)) {
+        return 2;
+    }
+    const auto openingFrames = static_cast<std::size_t>(kOpeningSeconds * rate);
+    if (argc == 9) {
+        std::vector<double> loop;
+        if (!LoadSound(argv[8], rate, &loop)) {
+            return 2;
+        }
+        RemoveLoop(&capture, loop, rate, openingFrames);
+    }
+    const auto first = static_cast<std::size_t>(from * rate);
+    const auto last = static_cast<std::size_t>(to * rate);
+    if (first + std::min(sound.size(), openingFrames) > capture.size()) {
+        std::fprintf(stderr, "audio_match: %.2f s captured, too little to search from %.2f s\n",
+                     static_cast<double>(capture.size()) / rate, from);
+        return 2;
+    }
+    const Match best = BestMatch(capture, sound, first, last, openingFrames);
+    std::printf("%.3f %.3f\n", best.score, static_cast<double>(best.at) / rate);
+    return 0;
+}

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# A round played to its end with real keys, seen on the screen, in vorn.dat and in the sound.
+#
+# The aircraft flies right, its bombs fall, it is steered into the ground, the game-over prompt
+# appears and the high-score file is rewritten; the round and crash sounds are heard.
+source "$(dirname "$0")/common.sh"
+audio_match="$4"
+rate="$5"
+channels="$6"
+capture="$work/capture.raw"
+bytes_per_second=$((rate * channels * 2))
+
+# The headless references: the title, the aircraft in the first round frame (frame 2, at its
+# starting place 360,200 on black) and a game-over frame after holding Down into the ground.
+run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" --shot "2=$work/start.png" \
+    --shot "206=$work/over.png"
+[ "$(replay_state 1)" = 3 ] && [ "$(replay_state 205)" = 5 ] ||
+    fail "the replay did not start a round and end it by the ground as scripted"
+crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
+crop "$work/start.png" 48x32+360+200 "$work/craft.png"
+crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+[ "$(lit_pixels "$work/over_prompt.png")" -gt 0 ] || fail "the headless game-over frame has no prompt"
+
+# capture_seconds: how much sound the disk driver has written so far, which is the capture's
+# own clock for when something happened.
+capture_seconds() {
+    awk -v b="$(stat -c %s "$capture" 2>/dev/null || echo 0)" -v r="$bytes_per_second" \
+        'BEGIN { printf "%.2f", b / r }'
+}
+
+# wait_picture SECONDS DESCRIPTION TEST...: takes screenshots into $work/now.png until the
+# command TEST succeeds on it.
+wait_picture() {
+    local deadline=$((SECONDS + $1)) what="$2"
+    shift 2
+    while :; do
+        shot "$work/now.png"
+        "$@" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within the time allowed"
+        sleep 0.1
+    done
+}
+region_is() { # region_is WxH+X+Y REFERENCE: the screenshot's region equals the reference
+    crop "$work/now.png" "$1" "$work/region.png"
+    [ "$(differing "$work/region.png" "$2")" -eq 0 ]
+}
+region_is_not() { ! region_is "$@"; }
+
+# bomb_box IMAGE: the box of lit pixels below the aircraft's row and right of the new terrain,
+# where only a bomb (or rarely a missile) can be, as "W H X Y", or nothing.
+bomb_box() {
+    convert "$1" -crop 390x103+250+233 +repage -format '%@' info: 2>/dev/null |
+        awk -F'[x+]' '$1 > 0 { print $1, $2, $3 + 250, $4 + 233 }'
+}
+
+touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
+stamp_before="$(file_stamp "$game_dir/vorn.dat")"
+
+start_game SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture"
+wait_window 10
+wait_picture 5 "title" region_is 176x32+232+304 "$work/title_prompt.png"
+
+start_at="$(capture_seconds)"
+press s
+wait_picture 5 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+region_is_not 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
+note "round started at $start_at s of sound; the aircraft is at 360,200"
+
+# Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
+key_down Right
+key_down z
+fall=""
+previous=""
+deadline=$((SECONDS + 4))
+while [ -z "$fall" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    shot "$work/bomb.png"
+    box="$(bomb_box "$work/bomb.png")"
+    if [ -n "$box" ] && [ -n "$previous" ]; then
+        read -r _ _ x0 y0 <<<"$previous"
+        read -r _ _ x1 y1 <<<"$box"
+        # A bomb falls one pixel down and one left a frame.
+        if [ "$y1" -gt "$y0" ] && [ $((x0 - x1)) -eq $((y1 - y0)) ]; then
+            fall="from $x0,$y0 to $x1,$y1"
+        fi
+    fi
+    previous="$box"
+    sleep 0.15
+done
+[ -n "$fall" ] || fail "no bomb seen falling down and to the left (last seen: '${previous}')"
+note "a bomb fell $fall"
+wait_picture 3 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
+region_is_not 48x32+360+200 "$work/craft.png" || fail "the aircraft is still drawn at its start"
+note "the aircraft flew from 360,200 to 520,200"
+
+# Down held: from y 200 the aircraft meets the ground in under two seconds.
+key_up Right
+key_up z
+key_down Down
+wait_picture 6 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
+over_at="$(capture_seconds)"
+key_up Down
+note "game-over prompt shown at $over_at s of sound, equal to the headless game-over frame"
+stamp_after="$(file_stamp "$game_dir/vorn.dat")"
+note "vorn.dat (mtime size) before: $stamp_before, after: $stamp_after"
+[ "$stamp_after" != "$stamp_before" ] || fail "vorn.dat was not rewritten at the round's end"
+[ "$(stat -c %s "$game_dir/vorn.dat")" -eq 8 ] || fail "vorn.dat is not 8 bytes"
+
+# Let the whole opening of the crash sound reach the capture before the game ends.
+deadline=$((SECONDS + 5))
+while awk -v now="$(capture_seconds)" -v t="$over_at" 'BEGIN { exit !(now < t + 1.0) }'; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the sound capture stopped growing at $(capture_seconds) s"
+    sleep 0.1
+done
+press Escape
+wait_game_end 5 || fail "the game still runs 5 s after Escape"
+grep -q "no sound device" "$work/game.err" && fail "the disk driver did not open: $(cat "$work/game.err")"
+
+# match SOUND FROM_S TO_S: sets corr and at, for the sound's opening in the capture with the
+# theme, which loops through the whole run, taken out.
+match() {
+    local from="$2"
+    awk -v f="$from" 'BEGIN { exit !(f < 0) }' && from=0
+    read -r corr at < <("$audio_match" "$capture" "$rate" "$channels" "$data/$1" "$from" "$3" \
+        --minus "$data/vorn11.wav") || fail "audio_match $1 failed"
+}
+# The round sound starts with the round (it loops every 4 s, so look near the start); the crash
+# comes with the game-over prompt, give or take the sound's lag behind the picture.
+match vorn12.wav "$(awk -v t="$start_at" 'BEGIN { print t - 0.5 }')" \
+    "$(awk -v t="$start_at" 'BEGIN { print t + 2.0 }')"
+note "round sound (vorn12.wav): correlation $corr at $at s"
+awk -v c="$corr" 'BEGIN { exit !(c >= 0.8) }' || fail "the round sound is not heard at the round's start"
+match vorn14.wav "$start_at" "$(awk -v t="$over_at" 'BEGIN { print t + 0.5 }')"
+note "crash sound (vorn14.wav): correlation $corr at $at s"
+awk -v c="$corr" 'BEGIN { exit !(c >= 0.8) }' || fail "the crash sound is not heard"
+echo "PASS"
