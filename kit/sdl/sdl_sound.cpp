@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@
 namespace sdlkit {
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = 22050;  // the rate the game's sounds are made at: no resampling
 constexpr int kChannels = 2;
 constexpr int kBufferFrames = 1024;
 
@@ -131,18 +132,19 @@ bool AddSound(int id, const kit::Pcm& pcm, int voices) {
     }
     LoadedSound sound;
     sound.id = id;
-    sound.bytes.resize(inBytes * static_cast<std::size_t>(cvt.len_mult));
+    // The conversion works in place in a buffer len_mult times the input; only what it
+    // produced is kept, and the work buffer is never zero-filled.
+    std::unique_ptr<Uint8[]> work(new Uint8[inBytes * static_cast<std::size_t>(cvt.len_mult) + 1]);
     if (inBytes > 0) {
-        std::memcpy(sound.bytes.data(), pcm.samples.data(), inBytes);
+        std::memcpy(work.get(), pcm.samples.data(), inBytes);
     }
-    cvt.buf = sound.bytes.data();
+    cvt.buf = work.get();
     cvt.len = static_cast<int>(inBytes);
     if (cvt.needed != 0 && inBytes > 0 && SDL_ConvertAudio(&cvt) != 0) {
         return false;
     }
     const int outBytes = cvt.needed != 0 ? cvt.len_cvt : cvt.len;
-    sound.bytes.resize(static_cast<std::size_t>(outBytes));
-    sound.bytes.shrink_to_fit();
+    sound.bytes.assign(work.get(), work.get() + outBytes);
     // A sound of no frames is kept but never started: the mixer would loop it forever.
     if (!sound.bytes.empty()) {
         sound.chunk = Mix_QuickLoad_RAW(sound.bytes.data(), static_cast<Uint32>(outBytes));

@@ -443,7 +443,7 @@ class DiskSound : public KitSdl {
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
     }
-    // Frames of the mixed output (44100 Hz stereo) that carry the test tone, after EndKit.
+    // Frames of the mixed output (22050 Hz stereo) that carry the test tone, after EndKit.
     struct Heard {
         std::size_t toneFrames = 0;
         std::size_t silentTail = 0;  // frames of silence at the end
@@ -465,10 +465,10 @@ class DiskSound : public KitSdl {
         return heard;
     }
     static constexpr std::int16_t kTone = 12000;
-    static constexpr int kOutputRate = 44100;
+    static constexpr int kOutputRate = 22050;
 };
 
-// 50 ms of tone at 22050 Hz mono, so the kit must convert it to the device's format.
+// 50 ms of tone in mono, so the kit must convert it to the device's stereo.
 TEST_F(DiskSound, OnceModePlaysTheSoundOneTime) {
     Open();
     WriteConstantWave(Path("tone.wav"), 22050, 1102, kTone);

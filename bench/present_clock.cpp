@@ -1,0 +1,113 @@
+// The present clock: preloaded by bench/run.sh into the game and the floor program, it notes when
+// each frame reaches the window, so start-up and pacing are measured without touching either
+// program. It wraps the two SDL calls through which the kit's SDL backend shows a frame; their
+// prototypes are written out here so that nothing outside kit/sdl includes SDL.
+//
+// BRAKKA_PRESENT_LOG=PATH: at the first frame PATH.first gets "REALTIME_US REFRESH_HZ" (the
+// wall clock when the frame was shown, and the refresh rate SDL reports for the window's
+// display); at exit PATH gets the wall clock of every frame in microseconds, one a line. The
+// wall clock, so that the script can set the frames beside its own readings of it.
+#include <dlfcn.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// What SDL 2 calls SDL_DisplayMode.
+struct DisplayMode {
+    unsigned format;
+    int w;
+    int h;
+    int refreshRate;
+    void* driverData;
+};
+
+using UpdateWindowSurfaceFn = int (*)(void*);
+using RenderPresentFn = void (*)(void*);
+using RenderGetWindowFn = void* (*)(void*);
+using GetWindowDisplayModeFn = int (*)(void*, DisplayMode*);
+
+template <typename Fn>
+Fn NextDefinition(const char* name) {
+    void* symbol = dlsym(RTLD_NEXT, name);
+    Fn fn = nullptr;
+    std::memcpy(&fn, &symbol, sizeof fn);
+    return fn;
+}
+
+long long NowMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
+}
+
+// Twenty minutes of frames at 62.5 a second; only the pages written count towards memory.
+constexpr int kMaxFrames = 75000;
+long long frameTimes[kMaxFrames];
+int frames = 0;
+
+const char* LogPath() {
+    return std::getenv("BRAKKA_PRESENT_LOG");
+}
+
+void NoteFirstFrame(void* window, long long shown) {
+    const char* path = LogPath();
+    if (path == nullptr) {
+        return;
+    }
+    DisplayMode mode{};
+    static const auto getMode = NextDefinition<GetWindowDisplayModeFn>("SDL_GetWindowDisplayMode");
+    const int refresh = window != nullptr && getMode != nullptr && getMode(window, &mode) == 0
+                            ? mode.refreshRate
+                            : 0;
+    std::FILE* file = std::fopen((std::string(path) + ".first").c_str(), "w");
+    if (file != nullptr) {
+        std::fprintf(file, "%lld %d\n", shown, refresh);
+        std::fclose(file);
+    }
+}
+
+void NoteFrame(void* window) {
+    const long long shown = NowMicroseconds();
+    if (frames < kMaxFrames) {
+        frameTimes[frames] = shown;
+    }
+    if (frames == 0) {
+        NoteFirstFrame(window, shown);
+    }
+    ++frames;
+}
+
+struct WriteAtExit {
+    ~WriteAtExit() {
+        const char* path = LogPath();
+        std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
+        if (file == nullptr) {
+            return;
+        }
+        for (int i = 0; i < frames && i < kMaxFrames; ++i) {
+            std::fprintf(file, "%lld\n", frameTimes[i]);
+        }
+        std::fclose(file);
+    }
+} writeAtExit;
+
+}  // namespace
+
+extern "C" int SDL_UpdateWindowSurface(void* window) {
+    static const auto next = NextDefinition<UpdateWindowSurfaceFn>("SDL_UpdateWindowSurface");
+    const int result = next(window);
+    NoteFrame(window);
+    return result;
+}
+
+extern "C" void SDL_RenderPresent(void* renderer) {
+    static const auto next = NextDefinition<RenderPresentFn>("SDL_RenderPresent");
+    static const auto windowOf = NextDefinition<RenderGetWindowFn>("SDL_RenderGetWindow");
+    next(renderer);
+    NoteFrame(windowOf != nullptr ? windowOf(renderer) : nullptr);
+}
