@@ -50,9 +50,14 @@ int ReadHighScore(int& highScore) {
     if (file == nullptr) {
         return -1;
     }
-    // A short file is no error: the missing bytes stay zero.
+    // A short file is no error: the missing bytes stay zero. A read that fails outright, as on
+    // a folder by that name, is a file that cannot be opened on every platform.
     static_cast<void>(std::fread(buffer, 1, kFileBytes, file));
+    const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
+    if (readFailed) {
+        return -1;
+    }
     highScore = ReadLittleEndian(buffer);
     return 0;
 }

@@ -43,7 +43,7 @@ build() {
 }
 
 echo "== normal build"
-if build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+if build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_SDL=ON -DBRAKKA_TESTS=ON; then
     run_ctest "$root/build" -L unit
 else
     echo "normal build failed" >&2
@@ -74,6 +74,19 @@ if [ -x "$root/build/run/brakka" ]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
 else
+    failed=$((failed + 1))
+    status=1
+fi
+
+echo "== fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)"
+fuzz_targets=(fuzz_image fuzz_sound fuzz_high_score fuzz_replay_script)
+if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON -DBRAKKA_SDL=OFF -DBRAKKA_TESTS=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
+    cmake --build "$root/build-fuzz" -j "$jobs" --target "${fuzz_targets[@]}"; then
+    run_ctest "$root/build-fuzz/fuzz" -L unit
+else
+    echo "fuzz build failed" >&2
     failed=$((failed + 1))
     status=1
 fi

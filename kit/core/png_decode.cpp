@@ -6,12 +6,38 @@
 #include "kit/core/image.h"
 
 namespace kit {
+namespace {
+
+constexpr std::size_t kSignatureBytes = 8;
+constexpr std::size_t kChunkFrameBytes = 12;  // length, type and checksum around the data
+
+// Whether every chunk up to IEND fits inside the bytes. libpng allocates an ancillary chunk at
+// the length its header claims before it finds the data missing, so an 84-byte file claiming
+// an 800 MB text chunk would cost 800 MB and seconds; such a file is damaged either way.
+bool ChunksFitInside(const std::uint8_t* bytes, std::size_t size) {
+    std::size_t at = kSignatureBytes;
+    while (size >= at && size - at >= kChunkFrameBytes) {
+        const std::uint32_t length = static_cast<std::uint32_t>(bytes[at]) << 24 |
+                                     static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (length > size - at - kChunkFrameBytes) {
+            return false;
+        }
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        at += kChunkFrameBytes + length;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool DecodePng(const std::uint8_t* bytes, std::size_t size, Sheet* out) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+    if (!ChunksFitInside(bytes, size) || !png_image_begin_read_from_memory(&image, bytes, size)) {
         return false;
     }
     if (image.width == 0 || image.height == 0 || image.width > kMaxSheetSide ||

@@ -216,6 +216,10 @@ namespace backend {
 
 bool Start(const kit::WindowSettings& settings, std::string* why) {
     closed = false;
+    // Without a Wayland session SDL's probe of it only adds a complaint of its own on stderr.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *why = std::string("brakka: cannot open a window: ") + SDL_GetError();
         SDL_Quit();

@@ -1,0 +1,52 @@
+// Fuzz target: the input as a sound file, decoded by the kit and loaded, started, looped and
+// stopped through the kit operations the game calls.
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "kit/core/sound.h"
+#include "kit/headless/headless.h"
+#include "kit/kit.h"
+
+namespace {
+
+// Each successful load keeps a handle; the kit is restarted now and then so they do not pile up.
+constexpr int kLoadsPerKit = 4096;
+
+bool StartKit() {
+    headless::Configure(headless::Options{});
+    return InitKit() == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzz::CInScratchDir scratch;
+    static int loads = 0;
+    if (loads++ % kLoadsPerKit == 0) {
+        EndKit();
+        fuzz::Require(StartKit(), "the headless kit does not start");
+    }
+
+    kit::Pcm pcm;
+    const bool decodes = kit::DecodeWave(data, size, &pcm);
+    if (decodes) {
+        fuzz::Require(pcm.channels == 1 || pcm.channels == 2, "a sound with odd channels");
+        fuzz::Require(pcm.rate >= 1000 && pcm.rate <= 192000, "a sound with an odd rate");
+        fuzz::Require(!pcm.samples.empty(), "a sound without samples");
+        fuzz::Require(pcm.samples.size() % static_cast<std::size_t>(pcm.channels) == 0,
+                      "a stereo sound with half a frame");
+        fuzz::Require(pcm.samples.size() <= size, "more samples than the file has bytes");
+    }
+
+    fuzz::WriteFile("vorn13.wav", data, size);
+    const int sound = LoadSoundFile("vorn13.wav", 3, -1);
+    fuzz::Require((sound != -1) == decodes, "the sound loads unlike it decodes");
+    if (sound != -1) {
+        for (int start = 0; start < 4; ++start) {
+            PlaySoundHandle(sound, 1, 1);
+        }
+        PlaySoundHandle(sound, 3, 1);
+        StopSoundHandle(sound);
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+// The real game on the headless kit, driven by a plan of held keys.
+#include "tests/reliability/game_run.h"
+
+#include <algorithm>
+
+#include "assets/image_tables.h"
+#include "assets/sound_table.h"
+#include "kit/kit.h"
+#include "play/field.h"
+
+namespace reliability {
+
+bool PlanScript::KeyHeld(int frame, int scanCode) {
+    if (frame != planned_) {
+        held_ = plan_(frame);
+        planned_ = frame;
+    }
+    return std::find(held_.begin(), held_.end(), scanCode) != held_.end();
+}
+
+void PlanScript::Presented(int frame, const std::uint32_t* /*pixels*/, int /*width*/,
+                           int /*height*/) {
+    ++presented;
+    if (afterFrame) {
+        afterFrame(frame);
+    }
+}
+
+PlanScript::Plan CrashRounds(int roundFrames) {
+    return [roundFrames](int frame) {
+        return frame % roundFrames == 0 ? std::vector<int>{kStartKey} : std::vector<int>{kDownKey};
+    };
+}
+
+int RunGame(CGame& game, headless::Script& script, std::uint32_t clockStartMs) {
+    SpriteTable.clear();
+    GlyphTable.clear();
+    SoundTable.clear();
+    soundEnabled = true;
+    RestartTerrain();
+    headless::Options options;
+    options.script = &script;
+    options.clockStartMs = clockStartMs;
+    headless::Configure(options);
+    const int result = game.Run();
+    EndKit();
+    return result;
+}
+
+}  // namespace reliability

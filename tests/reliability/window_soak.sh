@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# A long run of the real game in a real window with random key presses, run by hand: samples
+# the game's resident memory every 10 s and fails on growth of 1 MB or more after the first
+# minute, on anything the game writes to stderr, and on the game dying or not ending on Escape.
+# usage: window_soak.sh MINUTES [BRAKKA] [DATA_DIR]
+# Uses the X server in DISPLAY, or starts an Xvfb of its own when DISPLAY is not set.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+minutes="${1:?usage: window_soak.sh MINUTES [BRAKKA] [DATA_DIR]}"
+brakka="$(realpath "${2:-$root/build/run/brakka}")"
+data="$(realpath "${3:-$root/data}")"
+work="$(mktemp -d)"
+xvfb_pid=""
+game_pid=""
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=":$((200 + RANDOM % 100))"
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
+
+cp "$data"/vorn01.png "$data"/vorn02.png "$data"/vorn1[1-4].wav "$data"/vorn.dat "$work"/
+cd "$work"
+SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$brakka" > out.txt 2> err.txt &
+game_pid=$!
+window="$(timeout 20 xdotool search --sync --name "Brakka Vornathrix" | head -1)"
+if [ -z "$window" ]; then
+    echo "FAIL: no game window within 20 s"
+    cat err.txt
+    exit 1
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+rss_kb() {
+    awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status" 2>/dev/null
+}
+
+# Arrows and Z fly and bomb; S starts a round often enough that the game-over screen is short.
+keys=(Down Left Right Up z z s s)
+start=$(date +%s)
+end=$((start + minutes * 60))
+next_sample=$start
+samples=()
+first_minute_kb=""
+died=0
+while [ "$(date +%s)" -lt "$end" ]; do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        died=1
+        break
+    fi
+    now=$(date +%s)
+    if [ "$now" -ge "$next_sample" ]; then
+        kb="$(rss_kb)"
+        samples+=("$((now - start)):$kb")
+        if [ -z "$first_minute_kb" ] && [ $((now - start)) -ge 60 ]; then
+            first_minute_kb="$kb"
+        fi
+        next_sample=$((next_sample + 10))
+    fi
+    held=("${keys[RANDOM % ${#keys[@]}]}")
+    [ $((RANDOM % 3)) -eq 0 ] && held+=("${keys[RANDOM % ${#keys[@]}]}")
+    xdotool keydown "${held[@]}" 2>/dev/null
+    sleep "0.$((RANDOM % 5))$((RANDOM % 10))"
+    xdotool keyup "${held[@]}" 2>/dev/null
+done
+
+failures=0
+last_kb="$(rss_kb)"
+if [ "$died" -eq 1 ]; then
+    wait "$game_pid"
+    echo "FAIL: the game ended by itself with status $? after $(( $(date +%s) - start )) s"
+    failures=$((failures + 1))
+else
+    xdotool keydown Escape
+    sleep 0.5
+    xdotool keyup Escape
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        echo "FAIL: the game did not end on Escape"
+        failures=$((failures + 1))
+    else
+        wait "$game_pid"
+        status=$?
+        [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; failures=$((failures + 1)); }
+    fi
+fi
+game_pid=""
+
+max_kb=0
+for sample in "${samples[@]}"; do
+    kb="${sample#*:}"
+    [ "${sample%%:*}" -ge 60 ] && [ "${kb:-0}" -gt "$max_kb" ] && max_kb="$kb"
+done
+echo "RSS samples (s:kB): ${samples[*]}"
+if [ -n "$first_minute_kb" ] && [ -n "$last_kb" ]; then
+    growth=$((last_kb - first_minute_kb))
+    echo "RSS at 1 min ${first_minute_kb} kB, at the end ${last_kb} kB, highest after 1 min" \
+         "${max_kb} kB: growth ${growth} kB"
+    [ "$growth" -lt 1024 ] || { echo "FAIL: grew by 1 MB or more"; failures=$((failures + 1)); }
+else
+    echo "FAIL: no memory figures after the first minute"
+    failures=$((failures + 1))
+fi
+if [ -s err.txt ]; then
+    echo "FAIL: the game wrote to stderr:"
+    cat err.txt
+    failures=$((failures + 1))
+fi
+size=$(stat -c %s vorn.dat)
+[ "$size" -eq 8 ] || { echo "FAIL: vorn.dat is $size bytes"; failures=$((failures + 1)); }
+echo "high score file: $(od -An -td4 vorn.dat)"
+echo "$failures failures"
+[ "$failures" -eq 0 ]
