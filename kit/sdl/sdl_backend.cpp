@@ -221,7 +221,7 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        *why = std::string("brakka: cannot open a window: ") + SDL_GetError();
+        *why = std::string("brakka: cannot open a window on the display: ") + SDL_GetError();
         SDL_Quit();
         return false;
     }

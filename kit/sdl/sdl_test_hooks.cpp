@@ -1,12 +1,57 @@
-// What the window tests must do from inside the process: plug in a pad, close the window.
+// What the window tests do from inside the process: pads, the close button, presents, the mixer.
 #include "kit/sdl/sdl_test_hooks.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
+#include <dlfcn.h>
+
+#include <cstring>
 
 namespace sdlhooks {
 namespace {
 
 SDL_Joystick* pad = nullptr;
+
+std::vector<MixedBuffer> mixedBuffers;
+long framesMixed = 0;
+int mixedFrameBytes = 4;
+
+bool presentClockOn = false;
+std::vector<double> presentTimes;
+int failedPresents = 0;
+std::string lastPresentError;
+
+double MonotonicSeconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Called by the mixer on its own thread after every buffer; the test reads the list only once
+// the mixer has closed and that thread has ended.
+void NoteMixedBuffer(void*, Uint8*, int bytes) {
+    mixedBuffers.push_back(MixedBuffer{MonotonicSeconds(), framesMixed});
+    framesMixed += bytes / mixedFrameBytes;
+}
+
+void NotePresent(bool shown) {
+    if (!presentClockOn) {
+        return;
+    }
+    presentTimes.push_back(MonotonicSeconds());
+    if (!shown) {
+        ++failedPresents;
+        lastPresentError = SDL_GetError();
+    }
+}
+
+// SDL's own definition of a function this file stands in for.
+template <typename Fn>
+Fn SdlDefinition(const char* name) {
+    void* symbol = dlsym(RTLD_NEXT, name);
+    Fn fn = nullptr;
+    std::memcpy(&fn, &symbol, sizeof fn);
+    return fn;
+}
 
 int DeviceIndexOf(SDL_Joystick* joystick) {
     const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
@@ -21,6 +66,9 @@ int DeviceIndexOf(SDL_Joystick* joystick) {
 }  // namespace
 
 bool AttachPad(PadKind kind) {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        return false;
+    }
     // The virtual controller's mapping lists the buttons in SDL's own order: a, b, x, y, back,
     // guide, start, the sticks, the shoulders, then the d-pad.
     const int index =
@@ -37,6 +85,11 @@ bool AttachPad(PadKind kind) {
 
 void DetachPad() {
     if (pad == nullptr) {
+        return;
+    }
+    // EndKit shuts SDL down, which closes every pad.
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) {
+        pad = nullptr;
         return;
     }
     const int index = DeviceIndexOf(pad);
@@ -79,4 +132,113 @@ void PushWindowClose() {
     SDL_PushEvent(&event);
 }
 
+int DisplayRefreshHz() {
+    SDL_DisplayMode mode;
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+    return SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
+std::string PresentPath() {
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    SDL_Renderer* renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
+    SDL_RendererInfo info;
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) {
+        return "surface";
+    }
+    return info.name;
+}
+
+void StartPresentClock() {
+    presentTimes.clear();
+    failedPresents = 0;
+    lastPresentError.clear();
+    presentTimes.reserve(1 << 14);
+    presentClockOn = true;
+}
+
+std::vector<double> PresentTimes() {
+    return presentTimes;
+}
+
+int FailedPresents() {
+    return failedPresents;
+}
+
+std::string LastPresentError() {
+    return lastPresentError;
+}
+
+bool MixerFormat(int* rate, int* channels) {
+    Uint16 format = 0;
+    return Mix_QuerySpec(rate, &format, channels) != 0;
+}
+
+bool MixerSamples(const kit::Pcm& pcm, std::vector<std::int16_t>* out) {
+    int rate = 0;
+    int channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS) {
+        return false;
+    }
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(pcm.channels), pcm.rate, format,
+                          static_cast<Uint8>(channels), rate) < 0) {
+        return false;
+    }
+    const std::size_t inBytes = pcm.samples.size() * sizeof(std::int16_t);
+    std::vector<Uint8> bytes(inBytes * static_cast<std::size_t>(cvt.len_mult));
+    std::memcpy(bytes.data(), pcm.samples.data(), inBytes);
+    cvt.buf = bytes.data();
+    cvt.len = static_cast<int>(inBytes);
+    if (cvt.needed != 0 && SDL_ConvertAudio(&cvt) != 0) {
+        return false;
+    }
+    const auto outBytes = static_cast<std::size_t>(cvt.needed != 0 ? cvt.len_cvt : cvt.len);
+    out->resize(outBytes / sizeof(std::int16_t));
+    std::memcpy(out->data(), bytes.data(), out->size() * sizeof(std::int16_t));
+    return true;
+}
+
+double Seconds() {
+    return MonotonicSeconds();
+}
+
+void StartMixClock() {
+    int rate = 0;
+    int channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0) {
+        return;
+    }
+    // Setting the post-mix function takes the mixer's lock, so nothing notes a buffer between.
+    Mix_SetPostMix(nullptr, nullptr);
+    mixedBuffers.clear();
+    mixedBuffers.reserve(1 << 12);
+    framesMixed = 0;
+    mixedFrameBytes = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
+    Mix_SetPostMix(NoteMixedBuffer, nullptr);
+}
+
+std::vector<MixedBuffer> MixedBuffers() {
+    return mixedBuffers;
+}
+
 }  // namespace sdlhooks
+
+// The backend shows a frame through one of these two; standing in for SDL's own definitions in
+// the test programs lets the present clock see every frame without the backend knowing.
+extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
+    using Fn = int (*)(SDL_Window*);
+    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_UpdateWindowSurface");
+    const int result = next(window);
+    sdlhooks::NotePresent(result == 0);
+    return result;
+}
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    using Fn = void (*)(SDL_Renderer*);
+    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_RenderPresent");
+    next(renderer);
+    sdlhooks::NotePresent(true);
+}

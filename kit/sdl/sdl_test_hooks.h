@@ -1,5 +1,11 @@
-// What the window tests must do from inside the process: plug in a pad, close the window.
+// What the window tests do from inside the process: pads, the close button, presents, the mixer.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/core/sound.h"
 
 // Built into the tests only, so they reach SDL without including it.
 
@@ -7,10 +13,11 @@ namespace sdlhooks {
 
 enum class PadKind { kJoystick, kController };
 
-// Plugs in a simulated pad (call after InitKit): a raw joystick of 2 axes, 24 buttons and one
-// hat, or a recognised controller with the standard layout. False when SDL refuses.
+// Plugs in a simulated pad: a raw joystick of 2 axes, 24 buttons and one hat, or a recognised
+// controller with the standard layout. Before InitKit it starts SDL's pad support itself, so the
+// pad is already there when the kit opens. False when SDL refuses.
 bool AttachPad(PadKind kind);
-// Pulls the simulated pad out again.
+// Pulls the simulated pad out again; after EndKit it only forgets it, as SDL has let it go.
 void DetachPad();
 // Raw index of a controller button by its mapping name ("a", "start", "dpup", ...).
 int ControllerButton(const char* name);
@@ -22,5 +29,35 @@ void SetHat(bool up, bool down, bool left, bool right);
 
 // Queues what the window's close button sends.
 void PushWindowClose();
+
+// The refresh rate the window's display reports, 0 when it has none (as under Xvfb).
+int DisplayRefreshHz();
+// How frames reach the window: "surface", or the name of the renderer on the vsync path.
+std::string PresentPath();
+// From now on, notes when each frame reaches the window (seconds on a monotonic clock), through
+// either way the backend shows one. Clears what was noted before.
+void StartPresentClock();
+std::vector<double> PresentTimes();
+// How many of those frames SDL failed to show, and why the last one failed.
+int FailedPresents();
+std::string LastPresentError();
+
+// A sound as the open mixer plays it: converted to the device's rate and channels the way the
+// backend converts it, interleaved. False while the mixer is closed.
+bool MixerSamples(const kit::Pcm& pcm, std::vector<std::int16_t>* out);
+// The open mixer's output: frames a second and channels; false while it is closed.
+bool MixerFormat(int* rate, int* channels);
+
+// The seconds of the clock the hooks note times by (monotonic).
+double Seconds();
+// From now on until the mixer closes, notes each buffer the mixer fills: when it was filled, and
+// its first frame, counted from the first buffer noted.
+struct MixedBuffer {
+    double time;
+    long firstFrame;
+};
+void StartMixClock();
+// Read once the mixer has closed.
+std::vector<MixedBuffer> MixedBuffers();
 
 }  // namespace sdlhooks
