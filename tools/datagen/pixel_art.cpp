@@ -53,12 +53,12 @@ class CSheetPainter {
             if (command == "sheet") {
                 StartSheet(line);
             } else if (command == "grid") {
-                Expect(line, 4);
-                grid.tileWidth = Positive(line, line.words[1]);
-                grid.tileHeight = Positive(line, line.words[2]);
-                grid.columns = Positive(line, line.words[3]);
+                file.ExpectWords(line, 4);
+                grid.tileWidth = file.ParsePositive(line, line.words[1]);
+                grid.tileHeight = file.ParsePositive(line, line.words[2]);
+                grid.columns = file.ParsePositive(line, line.words[3]);
             } else if (command == "chars") {
-                Expect(line, 3);
+                file.ExpectWords(line, 3);
                 const int first = file.ParseInt(line, line.words[1]);
                 for (std::size_t k = 0; k < line.words[2].size(); ++k) {
                     glyphTiles[line.words[2][k]] = first + static_cast<int>(k);
@@ -66,11 +66,11 @@ class CSheetPainter {
             } else if (command == "style") {
                 ReadStyle(line);
             } else if (command == "map") {
-                Expect(line, 3);
+                file.ExpectWords(line, 3);
                 PaintRows(line, file.ParseInt(line, line.words[1]),
                           file.ParseInt(line, line.words[2]));
             } else if (command == "tile") {
-                Expect(line, 2);
+                file.ExpectWords(line, 2);
                 int x = 0;
                 int y = 0;
                 TileOrigin(line, file.ParseInt(line, line.words[1]), &x, &y);
@@ -92,21 +92,6 @@ class CSheetPainter {
     }
 
   private:
-    void Expect(const SourceLine& line, std::size_t count) {
-        if (line.words.size() != count) {
-            file.Fail(line,
-                      "'" + line.words[0] + "' takes " + std::to_string(count - 1) + " values");
-        }
-    }
-
-    int Positive(const SourceLine& line, const std::string& word) {
-        const int value = file.ParseInt(line, word);
-        if (value <= 0) {
-            file.Fail(line, "'" + word + "' must be above zero");
-        }
-        return value;
-    }
-
     Rgba Colour(const SourceLine& line, char code) {
         const auto found = palette.find(code);
         if (found == palette.end()) {
@@ -130,12 +115,12 @@ class CSheetPainter {
     }
 
     void StartSheet(const SourceLine& line) {
-        Expect(line, 4);
+        file.ExpectWords(line, 4);
         if (image.width != 0) {
             file.Fail(line, "a second 'sheet'");
         }
-        image.width = Positive(line, line.words[1]);
-        image.height = Positive(line, line.words[2]);
+        image.width = file.ParsePositive(line, line.words[1]);
+        image.height = file.ParsePositive(line, line.words[2]);
         if (line.words[3] != "rgba" && line.words[3] != "rgb") {
             file.Fail(line, "the sheet is 'rgba' or 'rgb'");
         }
@@ -151,7 +136,7 @@ class CSheetPainter {
             const std::string& key = line.words[i];
             const std::string& value = line.words[i + 1];
             if (key == "rowscale") {
-                style.rowScale = Positive(line, value);
+                style.rowScale = file.ParsePositive(line, value);
             } else if (key == "fill") {
                 style.fill = value;
             } else if (key == "highlight" || key == "shade" || key == "outline") {
@@ -220,7 +205,7 @@ class CSheetPainter {
     // A mask painted in the glyph style: a top-to-bottom fill ramp, lit top edges, shaded bottom
     // and right edges, and a ring of outline around the whole letter.
     void PaintGlyph(const SourceLine& line) {
-        Expect(line, 2);
+        file.ExpectWords(line, 2);
         if (line.words[1].size() != 1 || glyphTiles.count(line.words[1][0]) == 0) {
             file.Fail(line, "'" + line.words[1] + "' is not one of the 'chars'");
         }
@@ -279,10 +264,10 @@ class CSheetPainter {
     }
 
     void PaintDisc(const SourceLine& line) {
-        Expect(line, 5);
+        file.ExpectWords(line, 5);
         const int cx = file.ParseInt(line, line.words[1]);
         const int cy = file.ParseInt(line, line.words[2]);
-        const int radius = Positive(line, line.words[3]);
+        const int radius = file.ParsePositive(line, line.words[3]);
         if (line.words[4].size() != 1) {
             file.Fail(line, "a disc takes one palette character");
         }
@@ -300,7 +285,7 @@ class CSheetPainter {
     }
 
     void CopyFromSheet(const SourceLine& line) {
-        Expect(line, 8);
+        file.ExpectWords(line, 8);
         const auto found = earlier.find(line.words[1]);
         if (found == earlier.end()) {
             file.Fail(line, "'" + line.words[1] + "' is not a sheet painted before this one");
@@ -308,8 +293,8 @@ class CSheetPainter {
         const Image& source = found->second;
         const int sx = file.ParseInt(line, line.words[2]);
         const int sy = file.ParseInt(line, line.words[3]);
-        const int w = Positive(line, line.words[4]);
-        const int h = Positive(line, line.words[5]);
+        const int w = file.ParsePositive(line, line.words[4]);
+        const int h = file.ParsePositive(line, line.words[5]);
         const int dx = file.ParseInt(line, line.words[6]);
         const int dy = file.ParseInt(line, line.words[7]);
         if (sx < 0 || sy < 0 || sx + w > source.width || sy + h > source.height) {

@@ -149,21 +149,6 @@ class CScoreReader {
     }
 
   private:
-    void Expect(const SourceLine& line, std::size_t count) {
-        if (line.words.size() != count) {
-            file.Fail(line,
-                      "'" + line.words[0] + "' takes " + std::to_string(count - 1) + " values");
-        }
-    }
-
-    int Positive(const SourceLine& line, const std::string& word) {
-        const int value = file.ParseInt(line, word);
-        if (value <= 0) {
-            file.Fail(line, "'" + word + "' must be above zero");
-        }
-        return value;
-    }
-
     // Whole samples only, so a step always starts on the same sample.
     long SampleAt(long step) const {
         return static_cast<long>(static_cast<std::int64_t>(step) * rate * 60 /
@@ -173,23 +158,23 @@ class CScoreReader {
     void Command(const SourceLine& line) {
         const std::string& command = line.words[0];
         if (command == "rate") {
-            Expect(line, 2);
-            rate = Positive(line, line.words[1]);
+            file.ExpectWords(line, 2);
+            rate = file.ParsePositive(line, line.words[1]);
         } else if (command == "tempo") {
-            Expect(line, 3);
-            tempo = Positive(line, line.words[1]);
-            stepsPerBeat = Positive(line, line.words[2]);
+            file.ExpectWords(line, 3);
+            tempo = file.ParsePositive(line, line.words[1]);
+            stepsPerBeat = file.ParsePositive(line, line.words[2]);
         } else if (command == "bar") {
-            Expect(line, 2);
-            barSteps = Positive(line, line.words[1]);
+            file.ExpectWords(line, 2);
+            barSteps = file.ParsePositive(line, line.words[1]);
         } else if (command == "length") {
-            Expect(line, 2);
-            bars = Positive(line, line.words[1]);
+            file.ExpectWords(line, 2);
+            bars = file.ParsePositive(line, line.words[1]);
         } else if (command == "loop") {
-            Expect(line, 1);
+            file.ExpectWords(line, 1);
             loops = true;
         } else if (command == "normalize") {
-            Expect(line, 2);
+            file.ExpectWords(line, 2);
             normalizePeak = file.ParseNumber(line, line.words[1]);
             if (normalizePeak <= 0.0 || normalizePeak > 1.0) {
                 file.Fail(line, "the peak lies above 0 and at most 1");
@@ -336,7 +321,8 @@ class CScoreReader {
         if (word[0] == '@') {
             const std::size_t star = word.find('*');
             const std::string name = word.substr(1, star == std::string::npos ? star : star - 1);
-            const int times = star == std::string::npos ? 1 : Positive(line, word.substr(star + 1));
+            const int times =
+                star == std::string::npos ? 1 : file.ParsePositive(line, word.substr(star + 1));
             const auto found = patterns.find(name);
             if (found == patterns.end() || depth > 8) {
                 file.Fail(line, "no pattern '" + name + "' (or patterns nest too deep)");
@@ -355,7 +341,7 @@ class CScoreReader {
         const std::string pitch = word.substr(0, colon);
         Note note;
         note.startStep = voice->cursor;
-        note.steps = Positive(line, word.substr(colon + 1));
+        note.steps = file.ParsePositive(line, word.substr(colon + 1));
         voice->cursor += note.steps;
         if (pitch == "-") {
             return;

@@ -81,6 +81,20 @@ int CSourceFile::ParseInt(const SourceLine& line, const std::string& word) const
     return static_cast<int>(value);
 }
 
+int CSourceFile::ParsePositive(const SourceLine& line, const std::string& word) const {
+    const int value = ParseInt(line, word);
+    if (value <= 0) {
+        Fail(line, "'" + word + "' must be above zero");
+    }
+    return value;
+}
+
+void CSourceFile::ExpectWords(const SourceLine& line, std::size_t count) const {
+    if (line.words.size() != count) {
+        Fail(line, "'" + line.words[0] + "' takes " + std::to_string(count - 1) + " values");
+    }
+}
+
 double CSourceFile::ParseNumber(const SourceLine& line, const std::string& word) const {
     errno = 0;
     char* end = nullptr;

@@ -36,6 +36,10 @@ class CSourceFile {
     [[noreturn]] void FailAtEnd(const std::string& message) const;
 
     int ParseInt(const SourceLine& line, const std::string& word) const;
+    // A whole number above zero.
+    int ParsePositive(const SourceLine& line, const std::string& word) const;
+    // Fails unless the command has exactly count words, its name included.
+    void ExpectWords(const SourceLine& line, std::size_t count) const;
     double ParseNumber(const SourceLine& line, const std::string& word) const;
 
     const std::string& Path() const { return path; }
