@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #if defined(__unix__)
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -39,6 +40,17 @@ bool FlushToDisk(std::FILE* file) {
     return fsync(fileno(file)) == 0;
 #else
     return true;
+#endif
+}
+
+// Makes the rename itself survive a power cut: the folder's entry goes to the disk too.
+void FlushFolderToDisk() {
+#if defined(__unix__)
+    const int folder = open(".", O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        static_cast<void>(fsync(folder));
+        close(folder);
+    }
 #endif
 }
 
@@ -81,5 +93,7 @@ void WriteHighScore(const ScorePair& pair) {
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed || std::rename(kTempName, kFileName) != 0) {
         std::remove(kTempName);
+        return;
     }
+    FlushFolderToDisk();
 }
