@@ -55,11 +55,7 @@ void CGame::LoadData() {
 void CGame::SaveData() {}
 
 void CGame::Start() {
-    field_.player = &craft_;
-    field_.missiles = &missiles_;
-    missiles_.player = &craft_;
-    field_.scores = &scores_;
-    missiles_.field = &field_;
+    LinkRound(craft_, field_, missiles_, scores_);
     soundEnabled = true;
     PlaySoundHandle(SoundTable.at(ThemeSound), kLoopForever, 1);
 }

@@ -42,13 +42,7 @@ struct Round {
     ScorePair scores;
     std::int32_t screenState = PlayScreen;
 
-    Round() {
-        field.player = &craft;
-        field.missiles = &missiles;
-        field.scores = &scores;
-        missiles.player = &craft;
-        missiles.field = &field;
-    }
+    Round() { LinkRound(craft, field, missiles, scores); }
     Round(const Round&) = delete;
     Round& operator=(const Round&) = delete;
 

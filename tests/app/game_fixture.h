@@ -14,6 +14,7 @@
 #include "kit/kit.h"
 #include "play/field.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fresh_run.h"
 
 class GameRunTest : public ::testing::Test {
   protected:
@@ -21,15 +22,10 @@ class GameRunTest : public ::testing::Test {
 
     // A fresh program run: empty process-wide tables, a new terrain and the headless kit reset.
     static void PrepareRun(headless::Script* script, bool failStart = false) {
-        SpriteTable.clear();
-        GlyphTable.clear();
-        SoundTable.clear();
-        soundEnabled = true;
-        RestartTerrain();
         headless::Options options;
         options.script = script;
         options.failStart = failStart;
-        headless::Configure(options);
+        fixtures::PrepareFreshRun(options);
     }
 
     // Runs a whole program life as the entry point does, with the given script.

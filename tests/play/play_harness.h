@@ -43,13 +43,7 @@ struct Round {
     MissileList missiles;
     ScorePair scores;
 
-    Round() {
-        field.player = &craft;
-        field.missiles = &missiles;
-        field.scores = &scores;
-        missiles.player = &craft;
-        missiles.field = &field;
-    }
+    Round() { LinkRound(craft, field, missiles, scores); }
     Round(const Round&) = delete;
     Round& operator=(const Round&) = delete;
 };

@@ -1,23 +1,14 @@
 // The test's X display from outside the game: windows, focus, screenshots and real key events.
 #include "tests/player/x_display.h"
 
+#include "tests/support/fixtures.h"
+
 #include <cstdio>
 
 namespace player {
 
 std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
+    return fixtures::CommandOutput(command);
 }
 
 namespace {

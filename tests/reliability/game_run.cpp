@@ -7,6 +7,7 @@
 #include "assets/sound_table.h"
 #include "kit/kit.h"
 #include "play/field.h"
+#include "tests/support/fresh_run.h"
 
 namespace reliability {
 
@@ -33,15 +34,10 @@ PlanScript::Plan CrashRounds(int roundFrames) {
 }
 
 int RunGame(CGame& game, headless::Script& script, std::uint32_t clockStartMs) {
-    SpriteTable.clear();
-    GlyphTable.clear();
-    SoundTable.clear();
-    soundEnabled = true;
-    RestartTerrain();
     headless::Options options;
     options.script = &script;
     options.clockStartMs = clockStartMs;
-    headless::Configure(options);
+    fixtures::PrepareFreshRun(options);
     const int result = game.Run();
     EndKit();
     return result;

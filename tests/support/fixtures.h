@@ -36,6 +36,8 @@ bool Exists(const std::string& path);
 void WriteStandInGameData(int highScore = 0);
 std::uint32_t SpriteColour(int index);
 std::uint32_t GlyphColour(int index);
+// Runs a shell command and returns what it wrote on stdout.
+std::string CommandOutput(const std::string& command);
 // Copies every shipped data file of the game into the current directory.
 void CopyGameData();
 // The shipped data folder.

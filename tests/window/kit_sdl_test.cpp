@@ -15,6 +15,7 @@
 #include "kit/core/input.h"
 #include "kit/kit.h"
 #include "kit/sdl/sdl_test_hooks.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -56,18 +57,7 @@ const unsigned char* FindProgramResource(int id, std::size_t* size) {
 namespace {
 
 std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
+    return fixtures::CommandOutput(command);
 }
 
 struct XWindow {
