@@ -30,12 +30,21 @@ int FrameWaitMs(std::int32_t lastFrame, std::int32_t now) {
 }
 
 int CFrame::Run() {
+    if (!StartRun()) {
+        return -1;
+    }
+    while (RunFrame()) {
+    }
+    return EndRun();
+}
+
+bool CFrame::StartRun() {
     SetWindowCaption("Brakka Vornathrix");
     SetWindowIconResource(101);
     SetScreenMode(640, 400, 32, 60);
     ChangeWindowMode(1);
     if (InitKit() == -1) {
-        return -1;
+        return false;
     }
     SetCursorVisible(0);
     SetCursorPosition(0, 0);
@@ -47,27 +56,33 @@ int CFrame::Run() {
         if (code < 0) {
             ShowMessageBox("LOAD FILE ERROR", "MESSAGE");
         }
-        return -1;
+        return false;
     }
     Start();
     screenState = 0;
-    while (PumpMessages() == 0 && IsKeyDown(kEscapeKey) == 0) {
-        RunFrame();
-    }
-    SaveData();
-    return EndKit();
+    return true;
 }
 
-void CFrame::RunFrame() {
+bool CFrame::RunFrame() {
+    if (PumpMessages() != 0 || IsKeyDown(kEscapeKey) != 0) {
+        return false;
+    }
     ClearDrawTarget();
     if (screenState >= 0 && screenState < kHandlerCount) {
         const Operation handler = kSlots[kFirstHandlerSlot + screenState];
         (this->*handler)();
     }
     PresentFrame();
+    // A host that cannot sleep paces the frames itself; its sleep returns at once.
     const int wait = FrameWaitMs(lastFrameTime, NowMilliseconds(0));
     if (wait > 0) {
         SleepMilliseconds(wait);
     }
     lastFrameTime = NowMilliseconds(0);
+    return true;
+}
+
+int CFrame::EndRun() {
+    SaveData();
+    return EndKit();
 }

@@ -20,14 +20,25 @@ class CFrame {
     virtual void Clear() = 0;
     virtual void GameOver() = 0;
 
-    // Sets up the kit, loads, runs frames until the window closes or Escape is held, shuts down.
-    // -1 when the kit cannot start; else EndKit's result (or -1 after a load failure).
+    // The program's whole life: StartRun, then RunFrame until it says stop, then EndRun. -1 when
+    // the kit cannot start or a load step fails; else EndKit's result. Called once, by main.
     int Run();
 
-    std::int32_t screenState;  // 0 title, 3 play, 5 game over; set by Run before the first frame
+    // Run's three parts, for a host that hands out frames one at a time instead of looping (a
+    // browser page calls RunFrame once per display refresh).
+    // The steps up to the first frame: kit set-up, loading, Start, the title state. False when the
+    // game cannot go on: the kit did not start, or a load step failed and the load error has been
+    // shown and closed. Then no frame may run and, as after a failed load, the kit is left as it
+    // is.
+    bool StartRun();
+    // One turn of the frame loop: the top-of-frame test, then clear, handler, present and the wait
+    // up to the 16 ms floor. False, with no frame run, once the window has been closed or Escape is
+    // held; from then on only EndRun may follow.
+    bool RunFrame();
+    // After the last frame: SaveData and EndKit; EndKit's result.
+    int EndRun();
 
-  private:
-    void RunFrame();
+    std::int32_t screenState;  // 0 title, 3 play, 5 game over; set by Run before the first frame
 };
 
 // The wait that tops a frame up to the 16 ms floor, from the clock readings at the end of the

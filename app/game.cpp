@@ -5,9 +5,8 @@
 #include "assets/sound_table.h"
 #include "assets/tile_text.h"
 #include "kit/kit.h"
-#include "play/collisions.h"
 #include "play/field.h"
-#include "play/missiles.h"
+#include "play/round.h"
 #include "save/high_score.h"
 
 namespace {
@@ -82,34 +81,13 @@ void CGame::Title() {
     StartCheck();
 }
 
-// One frame of a round; the picture runs back to front: panel, field, craft, bomb, missiles.
 void CGame::Play() {
-    DrawScorePanel(scores_);
-    DrawField(field_);
-    TickField(field_);
-    UpdateCraft(craft_);
-    StepBomb(craft_);
-    TickMissiles(missiles_);
-    if (craft_.state == Flying) {
-        CraftHitsField(field_);
-    }
-    if (BombHitsField(field_)) {
-        craft_.bombActive = 0;
-    }
-    if (craft_.state == Wrecked) {
-        StopSoundHandle(SoundTable.at(RoundSound));
-        WriteHighScore(scores_);
+    if (PlayRoundFrame(craft_, field_, missiles_, scores_)) {
         screenState = GameOverScreen;
     }
 }
 
-// The frozen scene of the ended round, with the start prompt.
 void CGame::GameOver() {
-    DrawScorePanel(scores_);
-    DrawField(field_);
-    UpdateCraft(craft_);
-    StepBomb(craft_);
-    TickMissiles(missiles_);
-    DrawStartPrompt(kGameOverPromptY);
+    DrawFrozenRound(craft_, field_, missiles_, scores_);
     StartCheck();
 }

@@ -6,41 +6,31 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "app/game.h"
-#include "assets/image_tables.h"
-#include "assets/sound_table.h"
-#include "assets/tile_text.h"
 #include "bench/alloc_count.h"
 #include "kit/core/random.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
-#include "play/collisions.h"
 #include "play/field.h"
-#include "play/missiles.h"
-#include "save/high_score.h"
+#include "play/round.h"
 
 namespace {
 
 constexpr int kPadAndKeyboard = 0x1001;
-constexpr int kStartBit = 0x100;
-constexpr int kLoopForever = 3;
 
 // ---- The round, on the bench's own records ---------------------------------------------------
 
-// The records of one round, linked as CGame::Start links its own.
+// The records of one round, linked as CGame::Start links its own: the bench needs a field it can
+// set up and put back, which the game object keeps to itself. The frames are the game's own.
 struct Round {
     PlayerCraft craft;
     FieldList field;
     MissileList missiles;
     ScorePair scores;
-    std::int32_t screenState = PlayScreen;
 
     Round() { LinkRound(craft, field, missiles, scores); }
     Round(const Round&) = delete;
@@ -54,201 +44,17 @@ struct Round {
         field.tick = other.field.tick;
         missiles.objects = other.missiles.objects;
         scores = other.scores;
-        screenState = other.screenState;
-    }
-
-    // CGame::Reset on these records.
-    void Reset() {
-        craft = PlayerCraft{};
-        ResetField(field);
-        missiles.objects.clear();
-        scores.score = 0;
-        if (soundEnabled) {
-            PlaySoundHandle(SoundTable.at(RoundSound), kLoopForever, 1);
-        }
     }
 };
 
-// CGame::Play, step for step, on the bench's records: the bench needs a field it can set up and
-// put back, which the game object keeps to itself. CheckReplicaMatchesGame compares the two.
 void PlayFrame(Round& round) {
-    DrawScorePanel(round.scores);
-    DrawField(round.field);
-    TickField(round.field);
-    UpdateCraft(round.craft);
-    StepBomb(round.craft);
-    TickMissiles(round.missiles);
-    if (round.craft.state == Flying) {
-        CraftHitsField(round.field);
-    }
-    if (BombHitsField(round.field)) {
-        round.craft.bombActive = 0;
-    }
-    if (round.craft.state == Wrecked) {
-        StopSoundHandle(SoundTable.at(RoundSound));
-        WriteHighScore(round.scores);
-        round.screenState = GameOverScreen;
-    }
+    PlayRoundFrame(round.craft, round.field, round.missiles, round.scores);
 }
 
-// CGame::GameOver, step for step, on the bench's records.
+// CGame::GameOver: the frozen round, then the start check's read of the input.
 void GameOverFrame(Round& round) {
-    DrawScorePanel(round.scores);
-    DrawField(round.field);
-    UpdateCraft(round.craft);
-    StepBomb(round.craft);
-    TickMissiles(round.missiles);
-    DrawStartPrompt(kGameOverPromptY);
-    if ((ReadPadInput(kPadAndKeyboard) & kStartBit) != 0) {
-        round.screenState = PlayScreen;
-        round.Reset();
-    }
-}
-
-// ---- Checking the replica against the game -------------------------------------------------
-
-// The player of the replica check: keys by the frame of the check, and a hash of each picture.
-class CheckInput : public headless::Script {
-  public:
-    int frame = -1;  // -1 holds no key
-    std::uint64_t pictureHash = 0;
-
-    bool KeyHeld(int /*pumped*/, int scanCode) override {
-        if (frame < 0) {
-            return false;
-        }
-        const int f = frame;
-        switch (scanCode) {
-            case 0x2C:  // Z, the bomb: held all the time
-                return true;
-            case 0xC8:  // up
-                return f % 120 < 40;
-            case 0xD0:  // down
-                return f % 120 >= 60 && f % 120 < 100;
-            case 0xCD:  // right
-                return f % 200 < 50;
-            case 0xCB:  // left
-                return f % 200 >= 100 && f % 200 < 160;
-            case 0x1F:  // S, to leave the game-over screen now and then
-                return f % 300 >= 280;
-            default:
-                return false;
-        }
-    }
-    // Four running sums over pairs of pixels: quick enough for thousands of whole pictures.
-    void Presented(int /*pumped*/, const std::uint32_t* pixels, int width, int height) override {
-        const std::size_t words = static_cast<std::size_t>(width) * height / 2;
-        std::uint64_t lanes[4] = {1, 2, 3, 4};
-        std::size_t i = 0;
-        for (; i + 4 <= words; i += 4) {
-            for (std::size_t lane = 0; lane < 4; ++lane) {
-                std::uint64_t pair;
-                std::memcpy(&pair, pixels + 2 * (i + lane), sizeof pair);
-                lanes[lane] = lanes[lane] * 1099511628211ull + pair;
-            }
-        }
-        pictureHash = lanes[0] ^ lanes[1] * 3 ^ lanes[2] * 5 ^ lanes[3] * 7 ^ i;
-    }
-};
-
-CheckInput checkInput;
-
-struct Fingerprint {
-    std::uint64_t hash = 1469598103934665603ull;
-    void Add(std::int64_t value) {
-        hash = (hash ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
-    }
-    void Add(const ObjectList& objects) {
-        Add(static_cast<std::int64_t>(objects.size()));
-        for (const FieldObject& o : objects) {
-            Add(o.type);
-            Add(o.x);
-            Add(o.y);
-        }
-    }
-};
-
-std::uint64_t FrameFingerprint(const PlayerCraft& craft, const FieldList& field,
-                               const MissileList& missiles, const ScorePair& scores,
-                               std::int32_t state) {
-    Fingerprint f;
-    for (std::int32_t v :
-         {craft.frame, craft.x, craft.y, craft.state, craft.bombTile, craft.bombX, craft.bombY,
-          craft.bombActive, field.tick, scores.highScore, scores.score, state}) {
-        f.Add(v);
-    }
-    f.Add(field.objects);
-    f.Add(missiles.objects);
-    f.Add(static_cast<std::int64_t>(checkInput.pictureHash));
-    return f.hash;
-}
-
-struct CheckRun {
-    std::vector<std::uint64_t> fingerprints;
-    int wrecks = 0;
-    int gameOverFrames = 0;
-};
-
-constexpr int kCheckFrames = 3000;
-
-// Plays the same frames through CGame and through the replica, with the same input and the same
-// random draws, and compares every picture and every record.
-bool CheckReplicaMatchesGame(CGame& game) {
-    const std::int32_t highScore = game.Scores().highScore;
-    CheckRun real;
-    RestartTerrain();
-    SeedRandom(10);
-    game.screenState = PlayScreen;
-    game.Reset();
-    for (int f = 0; f < kCheckFrames; ++f) {
-        checkInput.frame = f;
-        PumpMessages();
-        ClearDrawTarget();
-        const std::int32_t before = game.screenState;
-        if (before == PlayScreen) {
-            game.Play();
-        } else {
-            game.GameOver();
-            ++real.gameOverFrames;
-        }
-        real.wrecks += before == PlayScreen && game.screenState == GameOverScreen ? 1 : 0;
-        PresentFrame();
-        real.fingerprints.push_back(FrameFingerprint(game.Craft(), game.Field(), game.Missiles(),
-                                                     game.Scores(), game.screenState));
-    }
-
-    Round round;
-    round.scores.highScore = highScore;
-    RestartTerrain();
-    SeedRandom(10);
-    round.Reset();
-    bool same = true;
-    for (int f = 0; f < kCheckFrames && same; ++f) {
-        checkInput.frame = f;
-        PumpMessages();
-        ClearDrawTarget();
-        if (round.screenState == PlayScreen) {
-            PlayFrame(round);
-        } else {
-            GameOverFrame(round);
-        }
-        PresentFrame();
-        const std::uint64_t mine = FrameFingerprint(round.craft, round.field, round.missiles,
-                                                    round.scores, round.screenState);
-        if (mine != real.fingerprints[static_cast<std::size_t>(f)]) {
-            std::fprintf(stderr,
-                         "brakka_bench: the bench's frame differs from CGame's at frame %d\n", f);
-            same = false;
-        }
-    }
-    checkInput.frame = -1;
-    PumpMessages();
-    if (same && (real.wrecks < 2 || real.gameOverFrames == 0)) {
-        std::fprintf(stderr, "brakka_bench: the replica check saw %d round ends; it needs two\n",
-                     real.wrecks);
-        same = false;
-    }
-    return same;
+    DrawFrozenRound(round.craft, round.field, round.missiles, round.scores);
+    benchmark::DoNotOptimize(ReadPadInput(kPadAndKeyboard));
 }
 
 // ---- The busiest round ---------------------------------------------------------------------
@@ -290,7 +96,6 @@ void BuildBusiestRound(Round& round) {
     round.craft.bombX = 340;
     round.craft.bombY = 260;
     round.scores = ScorePair{43210, 12340};
-    round.screenState = PlayScreen;
 }
 
 // One prepared round state and the random generator's state to replay it with.
@@ -341,7 +146,6 @@ bool PrepareFrames() {
     columnPlay.round.field.tick = 7;
     BuildBusiestRound(gameOverShot.round);
     gameOverShot.round.craft.state = Wrecked;
-    gameOverShot.round.screenState = GameOverScreen;
     if (steadyPlay.round.field.objects.size() != kFieldObjects) {
         std::fprintf(stderr, "brakka_bench: the busiest field has %zu objects\n",
                      steadyPlay.round.field.objects.size());
@@ -480,8 +284,8 @@ int main(int argc, char** argv) {
     if (!EnterScratchFolder(data, &scratch)) {
         return 1;
     }
+    // No script: no key is ever held, and the window stays open.
     headless::Options options;
-    options.script = &checkInput;
     headless::Configure(options);
     int status = 1;
     if (InitKit() == 0 && SetDrawTarget(kBackScreen) == 0) {
@@ -496,7 +300,7 @@ int main(int argc, char** argv) {
         }
         if (loaded) {
             theGame.Start();
-            if (CheckReplicaMatchesGame(theGame) && PrepareFrames()) {
+            if (PrepareFrames()) {
                 benchmark::RunSpecifiedBenchmarks();
                 status = 0;
             }

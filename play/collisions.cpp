@@ -31,7 +31,7 @@ bool BombHitsField(FieldList& field) {
         return false;
     }
     for (FieldObject& object : field.objects) {
-        if (std::abs(object.x - craft.bombX) < 8 && std::abs(object.y - craft.bombY) < 8) {
+        if (TilesOverlap(object.x, object.y, craft.bombX, craft.bombY)) {
             // Anything stops the bomb; only a live enemy scores.
             if (object.type == GroundEnemy) {
                 if (soundEnabled) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <list>
 
 // An object's type is also the SpriteTable index that draws it.
@@ -18,6 +19,11 @@ struct FieldObject {
     std::int32_t x;  // left edge
     std::int32_t y;  // top edge
 };
+
+// Two 8x8 tiles with top-left corners (ax, ay) and (bx, by) overlap: within 7 pixels on both axes.
+inline bool TilesOverlap(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
+    return std::abs(ax - bx) < 8 && std::abs(ay - by) < 8;
+}
 
 // Insertion order is the order of drawing, of collision scans and of random draws. Objects are
 // appended at the end and removed anywhere; erase() hands back the successor to walk on with.

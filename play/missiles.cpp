@@ -15,7 +15,7 @@ constexpr std::int32_t kFlightTop = 48;
 
 bool HitsFieldObject(const FieldList& field, const FieldObject& missile) {
     for (const FieldObject& object : field.objects) {
-        if (std::abs(object.x - missile.x) < 8 && std::abs(object.y - missile.y) < 8) {
+        if (TilesOverlap(object.x, object.y, missile.x, missile.y)) {
             return true;
         }
     }

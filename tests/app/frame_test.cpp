@@ -39,7 +39,12 @@ class TimedScript : public headless::Script {
     bool WindowOpen(int frame) override { return frame < static_cast<int>(costs_.size()); }
     int FrameCostMs(int frame) override { return costs_[static_cast<std::size_t>(frame)]; }
     bool KeyHeld(int /*frame*/, int scanCode) override { return escape && scanCode == 0x01; }
+    void Presented(int /*frame*/, const std::uint32_t* /*pixels*/, int /*width*/,
+                   int /*height*/) override {
+        ++presented;
+    }
     bool escape = false;
+    int presented = 0;
 
   private:
     std::vector<int> costs_;
@@ -80,15 +85,53 @@ TEST(FrameLoopTest, ClockWrappingBetweenFramesStillWaitsAtMostSixteen) {
     }
 }
 
-TEST(FrameLoopTest, RunsTheHandlerOfTheStateAndPresentsOddStatesUnhandled) {
+TEST(FrameLoopTest, RunStartsInTheTitleStateAndShutsDownOnce) {
     TimedScript script({16, 16, 16});
     CountingFrame frame;
-    RunWith(frame, script);
-    EXPECT_EQ(frame.handlerCalls[0], 3) << "Run starts in the title state";
+    EXPECT_EQ(RunWith(frame, script), 0);
+    EXPECT_EQ(frame.handlerCalls[0], 3) << "every frame is a title frame";
+    EXPECT_EQ(script.presented, 3);
     EXPECT_EQ(frame.loads, 1);
     EXPECT_EQ(frame.starts, 1);
     EXPECT_EQ(frame.saves, 1);
     EXPECT_EQ(headless::StopCount(), 1);
+}
+
+TEST(FrameLoopTest, EachStateRunsItsOwnHandlerAndEveryFrameIsPresentedOnce) {
+    // The handler of state n is the operation in slot 5 + n; past 0..5 no handler runs.
+    struct Case {
+        std::int32_t state;
+        int handler;  // index into handlerCalls, or -1 for none
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {2, 2},
+                 {3, 3},
+                 {4, 4},
+                 {5, 5},
+                 {-1, -1},
+                 {6, -1},
+                 {11, -1},
+                 {0x7fffffff, -1},
+                 {-0x7fffffff - 1, -1}};
+    for (const Case& c : cases) {
+        TimedScript script({16, 16, 16, 16});
+        headless::Options options;
+        options.script = &script;
+        headless::Configure(options);
+        CountingFrame frame;
+        ASSERT_TRUE(frame.StartRun());
+        frame.screenState = c.state;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(frame.RunFrame()) << "state " << c.state;
+        }
+        for (int h = 0; h < 6; ++h) {
+            EXPECT_EQ(frame.handlerCalls[h], h == c.handler ? 3 : 0)
+                << "state " << c.state << ", handler of state " << h;
+        }
+        EXPECT_EQ(script.presented, 3) << "state " << c.state;
+        EXPECT_EQ(frame.EndRun(), 0);
+        EXPECT_EQ(frame.saves, 1);
+    }
 }
 
 TEST(FrameLoopTest, EscapeHeldAtTheTopEndsBeforeAnyFrame) {

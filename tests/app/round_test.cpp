@@ -5,38 +5,14 @@
 #include <functional>
 
 #include "tests/app/game_fixture.h"
+#include "tests/support/plan_script.h"
 
 namespace {
 
 constexpr int kStartKey = 0x1F;
 constexpr int kDownKey = 0xD0;
 
-// Holds keys frame by frame from a plan, and keeps an eye on the game after each frame.
-class PlanScript : public headless::Script {
-  public:
-    using Plan = std::function<std::vector<int>(int frame)>;
-    PlanScript(int frames, Plan plan) : frames_(frames), plan_(std::move(plan)) {}
-    bool WindowOpen(int frame) override { return frame < frames_; }
-    bool KeyHeld(int frame, int scanCode) override {
-        if (frame != planned_) {
-            held_ = plan_(frame);
-            planned_ = frame;
-        }
-        return std::find(held_.begin(), held_.end(), scanCode) != held_.end();
-    }
-    void Presented(int frame, const std::uint32_t*, int, int) override {
-        if (afterFrame) {
-            afterFrame(frame);
-        }
-    }
-    std::function<void(int)> afterFrame;
-
-  private:
-    int frames_;
-    Plan plan_;
-    int planned_ = -1;
-    std::vector<int> held_;
-};
+using fixtures::PlanScript;
 
 TEST_F(GameRunTest, FirstEnemyOfSeedTenArrivesInTheEightiethFrameOfTheFirstRound) {
     const CGame* watched = nullptr;

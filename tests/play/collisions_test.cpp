@@ -6,6 +6,7 @@
 
 #include "assets/sound_table.h"
 #include "play/collisions.h"
+#include "play/missiles.h"
 #include "tests/play/play_harness.h"
 
 namespace {
@@ -80,16 +81,6 @@ TEST_F(CollisionTest, FieldOutsideTheBoxLeavesTheCraftFlying) {
     EXPECT_EQ(SoundStarts(CrashSound), 0);
 }
 
-TEST_F(CollisionTest, SilentCrashStillWrecks) {
-    soundEnabled = false;
-    round.field.objects = {{GroundBlock, 420, 212}};
-
-    EXPECT_TRUE(CraftHitsField(round.field));
-
-    EXPECT_EQ(round.craft.state, Wrecked);
-    EXPECT_EQ(SoundStarts(CrashSound), 0);
-}
-
 class BombTest : public CollisionTest {
   protected:
     void SetUp() override {
@@ -141,28 +132,6 @@ TEST_F(BombTest, OtherObjectsStopTheBombWithoutPoints) {
     }
 }
 
-struct OverlapCase {
-    std::int32_t dx;
-    std::int32_t dy;
-    bool hits;
-};
-
-TEST_F(BombTest, TilesMustOverlap) {
-    const std::vector<OverlapCase> cases = {
-        {7, 7, true},   {-7, -7, true}, {0, 0, true},   {8, 0, false},
-        {-8, 0, false}, {0, 8, false},  {0, -8, false}, {8, 8, false},
-    };
-    for (const OverlapCase& overlap : cases) {
-        SCOPED_TRACE(::testing::Message() << overlap.dx << ", " << overlap.dy);
-        round.scores = {};
-        round.field.objects = {{GroundEnemy, 300 + overlap.dx, 250 + overlap.dy}};
-
-        EXPECT_EQ(BombHitsField(round.field), overlap.hits);
-
-        EXPECT_EQ(round.scores.score, overlap.hits ? 10 : 0);
-    }
-}
-
 TEST_F(BombTest, OnlyTheFirstObjectInListOrderCounts) {
     round.field.objects = {{GroundBlock, 302, 252}, {GroundEnemy, 298, 248}};
     EXPECT_TRUE(BombHitsField(round.field));
@@ -187,14 +156,89 @@ TEST_F(BombTest, NoBombInFlightHitsNothing) {
     EXPECT_EQ(round.scores.score, 0);
 }
 
-TEST_F(BombTest, SilentHitStillScores) {
-    soundEnabled = false;
-    round.field.objects = {{GroundEnemy, 300, 250}};
+// The bomb and the missiles test the field with the same 8x8 overlap: within 7 pixels on both
+// axes.
+TEST_F(CollisionTest, BombAndMissilesMeetTheFieldWhenTheTilesOverlap) {
+    struct Case {
+        std::int32_t dx;
+        std::int32_t dy;
+        bool overlap;
+    } cases[] = {
+        {7, 7, true},   {-7, -7, true}, {7, -7, true},  {0, 0, true},  {8, 0, false},
+        {-8, 0, false}, {0, 8, false},  {0, -8, false}, {8, 8, false}, {-7, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy);
+        EXPECT_EQ(TilesOverlap(300 + c.dx, 250 + c.dy, 300, 250), c.overlap);
 
-    EXPECT_TRUE(BombHitsField(round.field));
+        round.scores = {};
+        round.craft.bombActive = 1;
+        round.craft.bombX = 300;
+        round.craft.bombY = 250;
+        round.field.objects = {{GroundEnemy, 300 + c.dx, 250 + c.dy}};
+        EXPECT_EQ(BombHitsField(round.field), c.overlap) << "the bomb";
+        EXPECT_EQ(round.scores.score, c.overlap ? 10 : 0);
 
-    EXPECT_EQ(round.scores.score, 10);
-    EXPECT_EQ(SoundStarts(HitSound), 0);
+        // A missile that will be at (200, 150) after this frame's move.
+        round.craft.bombActive = 0;
+        round.missiles.objects = {{Missile, 198, 151}};
+        round.field.objects = {{FloatingBlock, 200 + c.dx, 150 + c.dy}};
+        TickMissiles(round.missiles);
+        EXPECT_EQ(round.missiles.objects.empty(), c.overlap) << "the missile";
+        EXPECT_EQ(round.field.objects.size(), 1u) << "the field object stays";
+    }
+}
+
+// With the sound off every hit still counts; only the sound is missing.
+TEST_F(CollisionTest, WithTheSoundOffHitsStillCountButStartNoSound) {
+    struct Case {
+        const char* what;
+        SoundIndex sound;
+        void (*hit)(Round&);
+        void (*check)(const Round&);
+    } cases[] = {
+        {"the craft flies into a block", CrashSound,
+         [](Round& r) {
+             r.field.objects = {{GroundBlock, 420, 212}};
+             EXPECT_TRUE(CraftHitsField(r.field));
+         },
+         [](const Round& r) { EXPECT_EQ(r.craft.state, Wrecked); }},
+        {"a missile reaches the craft", CrashSound,
+         [](Round& r) {
+             r.missiles.objects = {{Missile, 418, 211}};
+             TickMissiles(r.missiles);
+         },
+         [](const Round& r) {
+             EXPECT_EQ(r.craft.state, Wrecked);
+             EXPECT_TRUE(r.missiles.objects.empty());
+         }},
+        {"the bomb hits an enemy", HitSound,
+         [](Round& r) {
+             r.craft.bombActive = 1;
+             r.craft.bombX = 300;
+             r.craft.bombY = 250;
+             r.field.objects = {{GroundEnemy, 300, 250}};
+             EXPECT_TRUE(BombHitsField(r.field));
+         },
+         [](const Round& r) {
+             EXPECT_EQ(r.scores.score, 10);
+             EXPECT_EQ(r.scores.highScore, 10);
+             EXPECT_EQ(r.field.objects.back().type, WreckedEnemy);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Round silent;
+        silent.craft.x = 400;
+        silent.craft.y = 200;
+        soundEnabled = false;
+        const int before = SoundStarts(c.sound);
+
+        c.hit(silent);
+
+        c.check(silent);
+        EXPECT_EQ(SoundStarts(c.sound), before);
+    }
 }
 
 }  // namespace

@@ -162,32 +162,30 @@ TEST_F(CraftTest, BombReleasedLowEndsAtOnceUndrawn) {
     EXPECT_EQ(SpriteAt(367, 337), kNothing);
 }
 
-TEST_F(CraftTest, BombStandsStillOnceTheCraftIsWrecked) {
-    craft.state = Wrecked;
-    craft.bombActive = 1;
-    craft.bombX = 300;
-    craft.bombY = 250;
+// StepBomb leaves the bomb where it is and draws nothing, whether the craft is wrecked with a
+// bomb in flight or flies with none.
+TEST_F(CraftTest, BombStandsStillUndrawnWhenWreckedOrNotInFlight) {
+    struct Case {
+        const char* what;
+        std::int32_t craftState;
+        std::int32_t bombActive;
+    } cases[] = {{"wrecked with a bomb in flight", Wrecked, 1}, {"no bomb in flight", Flying, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        craft.state = c.craftState;
+        craft.bombActive = c.bombActive;
+        craft.bombX = 300;
+        craft.bombY = 250;
 
-    StepBomb(craft);
-    Show();
+        StepBomb(craft);
+        Show();
 
-    EXPECT_EQ(craft.bombActive, 1);
-    EXPECT_EQ(craft.bombX, 300);
-    EXPECT_EQ(craft.bombY, 250);
-    EXPECT_EQ(SpriteAt(300, 250), kNothing);
-    EXPECT_EQ(SpriteAt(299, 251), kNothing);
-}
-
-TEST_F(CraftTest, NoBombInFlightDrawsNothing) {
-    craft.bombX = 300;
-    craft.bombY = 250;
-
-    StepBomb(craft);
-    Show();
-
-    EXPECT_EQ(craft.bombX, 300);
-    EXPECT_EQ(craft.bombY, 250);
-    EXPECT_EQ(SpriteAt(299, 251), kNothing);
+        EXPECT_EQ(craft.bombActive, c.bombActive);
+        EXPECT_EQ(craft.bombX, 300);
+        EXPECT_EQ(craft.bombY, 250);
+        EXPECT_EQ(SpriteAt(300, 250), kNothing);
+        EXPECT_EQ(SpriteAt(299, 251), kNothing);
+    }
 }
 
 }  // namespace

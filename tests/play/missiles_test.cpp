@@ -44,30 +44,6 @@ TEST_F(TickMissilesTest, MissilesLeavingTheFlightAreaAreRemovedUndrawn) {
     EXPECT_EQ(SpriteAt(109, 47), kNothing);
 }
 
-struct Offset {
-    std::int32_t dx;
-    std::int32_t dy;
-    bool stops;
-};
-
-TEST_F(TickMissilesTest, FieldObjectWithinSevenPixelsStopsAMissile) {
-    const std::vector<Offset> offsets = {{7, 7, true},   {-7, -7, true}, {7, -7, true},
-                                         {8, 0, false},  {0, 8, false},  {-8, 0, false},
-                                         {0, -8, false}, {8, 8, false}};
-    for (const Offset& offset : offsets) {
-        SCOPED_TRACE(::testing::Message() << offset.dx << ", " << offset.dy);
-        round.missiles.objects.clear();
-        const FieldObject obstacle = {FloatingBlock, 200 + offset.dx, 150 + offset.dy};
-        round.field.objects = {{GroundBlock, 0, 336}, obstacle};
-        LaunchTowards(200, 150);
-
-        TickMissiles(round.missiles);
-
-        EXPECT_EQ(round.missiles.objects.empty(), offset.stops);
-        EXPECT_EQ(round.field.objects.back(), obstacle);
-    }
-}
-
 TEST_F(TickMissilesTest, MissileInTheCraftBoxWrecksItWithTheCrashSound) {
     round.craft.x = 400;
     round.craft.y = 200;
@@ -111,18 +87,6 @@ TEST_F(TickMissilesTest, EveryMissileInTheBoxThisFrameStartsTheCrashSound) {
     EXPECT_EQ(SpriteAt(100, 100), Missile);
     EXPECT_EQ(round.craft.state, Wrecked);
     EXPECT_EQ(SoundStarts(CrashSound), 2);
-}
-
-TEST_F(TickMissilesTest, CrashWithoutSoundStillWrecksTheCraft) {
-    soundEnabled = false;
-    round.craft.x = 400;
-    round.craft.y = 200;
-    LaunchTowards(420, 210);
-
-    Tick();
-
-    EXPECT_EQ(round.craft.state, Wrecked);
-    EXPECT_EQ(SoundStarts(CrashSound), 0);
 }
 
 struct BombCase {

@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "kit/sdl/sdl_test_hooks.h"
 #include "tests/player/player_game.h"
+#include "tests/support/fresh_run.h"
 #include "tests/player/x_display.h"
 
 namespace {
@@ -61,7 +62,7 @@ bool WaitForKeyboardBits(int bits) {
 
 class PadInTheGame : public ::testing::TestWithParam<PadKind> {
   protected:
-    void SetUp() override { player::FreshProcess(); }
+    void SetUp() override { fixtures::ResetProcessTables(); }
     void TearDown() override {
         player::HoldKey("Up", false);
         player::HoldKey("Left", false);
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, PadInTheGame,
 
 // Every button of a raw pad sets its own bit: button n as 1 << (n + 3).
 TEST(PadButtons, OneToTwentyFourSetTheirBits) {
-    player::FreshProcess();
+    fixtures::ResetProcessTables();
     player::GameFolder folder;
     CGame game;
     player::FrameByFrame frames(game);

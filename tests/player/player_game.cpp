@@ -1,10 +1,8 @@
 // The real game on the SDL kit inside a test process: its data, its frames one at a time or Run.
 #include "tests/player/player_game.h"
 
-#include "assets/image_tables.h"
-#include "assets/sound_table.h"
 #include "kit/kit.h"
-#include "play/field.h"
+#include "tests/support/fresh_run.h"
 
 namespace player {
 
@@ -12,63 +10,20 @@ GameFolder::GameFolder() {
     fixtures::CopyGameData();
 }
 
-void FreshProcess() {
-    SpriteTable.clear();
-    GlyphTable.clear();
-    SoundTable.clear();
-    soundEnabled = true;
-    RestartTerrain();
-}
-
-FrameByFrame::FrameByFrame(CGame& game) : game_(game) {
-    SetWindowCaption("Brakka Vornathrix");
-    SetWindowIconResource(101);
-    SetScreenMode(640, 400, 32, 60);
-    ChangeWindowMode(1);
-    if (InitKit() != 0) {
-        return;
-    }
-    SetCursorVisible(0);
-    SetCursorPosition(0, 0);
-    SeedRandom(10);
-    SetDrawTarget(kBackScreen);
-    try {
-        game_.LoadData();
-    } catch (int) {
-        return;
-    }
-    game_.Start();
-    game_.screenState = TitleScreen;
-    started_ = true;
-}
+FrameByFrame::FrameByFrame(CGame& game) : game_(game), started_(game.StartRun()) {}
 
 FrameByFrame::~FrameByFrame() {
     if (started_) {
-        game_.SaveData();
+        game_.EndRun();
+    } else {
+        // The game leaves the kit open after a failed start because its process ends right
+        // there; the next test of this process needs it closed.
+        EndKit();
     }
-    EndKit();
 }
 
 bool FrameByFrame::Frame() {
-    if (!started_ || PumpMessages() != 0 || IsKeyDown(0x01) != 0) {
-        return false;
-    }
-    ClearDrawTarget();
-    switch (game_.screenState) {
-        case TitleScreen:
-            game_.Title();
-            break;
-        case PlayScreen:
-            game_.Play();
-            break;
-        case GameOverScreen:
-            game_.GameOver();
-            break;
-        default:
-            break;
-    }
-    PresentFrame();
-    return true;
+    return started_ && game_.RunFrame();
 }
 
 void ScriptedGame::LoadData() {
@@ -113,7 +68,7 @@ void ScriptedGame::AfterHandler() {
 }
 
 int RunGame(ScriptedGame& game) {
-    FreshProcess();
+    fixtures::ResetProcessTables();
     return game.Run();
 }
 

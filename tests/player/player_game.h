@@ -19,11 +19,8 @@ class GameFolder {
     fixtures::ScratchDir dir_;
 };
 
-// Empties the process-wide tables and restarts the terrain, as a new process starts.
-void FreshProcess();
-
-// The game one frame at a time: Run's set-up up to Start, then frames as Run's loop turns them
-// (without the wait, so the test sets the input between frames), and Run's shutdown at the end.
+// The game one frame at a time through Run's own three parts: its start, then one turn of its
+// loop per Frame call (so the test sets the input between frames), and its end.
 class FrameByFrame {
   public:
     explicit FrameByFrame(CGame& game);
@@ -37,7 +34,7 @@ class FrameByFrame {
 
   private:
     CGame& game_;
-    bool started_ = false;
+    bool started_;
 };
 
 // A CGame that hands the test each frame, after the handler and before the present, and notes

@@ -11,6 +11,7 @@
 #include "kit/sdl/sdl_test_hooks.h"
 #include "tests/player/heard.h"
 #include "tests/player/player_game.h"
+#include "tests/support/fresh_run.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool MixerSound(const std::string& file, int index, bool loops, heard::Sound* ou
 class DiskSound : public ::testing::Test {
   protected:
     void SetUp() override {
-        player::FreshProcess();
+        fixtures::ResetProcessTables();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", folder.Path("capture.raw").c_str(), 1);
     }

@@ -11,22 +11,6 @@
 
 namespace reliability {
 
-bool PlanScript::KeyHeld(int frame, int scanCode) {
-    if (frame != planned_) {
-        held_ = plan_(frame);
-        planned_ = frame;
-    }
-    return std::find(held_.begin(), held_.end(), scanCode) != held_.end();
-}
-
-void PlanScript::Presented(int frame, const std::uint32_t* /*pixels*/, int /*width*/,
-                           int /*height*/) {
-    ++presented;
-    if (afterFrame) {
-        afterFrame(frame);
-    }
-}
-
 PlanScript::Plan CrashRounds(int roundFrames) {
     return [roundFrames](int frame) {
         return frame % roundFrames == 0 ? std::vector<int>{kStartKey} : std::vector<int>{kDownKey};

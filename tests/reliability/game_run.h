@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "app/game.h"
 #include "kit/headless/headless.h"
+#include "tests/support/plan_script.h"
 
 namespace reliability {
 
@@ -19,29 +19,7 @@ constexpr int kBombKey = 0x2C;  // Z
 // Holding Down from a round's first frame puts the craft on the ground in about 105 frames.
 constexpr int kFramesToCrash = 105;
 
-// Holds keys frame by frame from a plan, and lets the test look at the game after each frame.
-class PlanScript : public headless::Script {
-  public:
-    using Plan = std::function<std::vector<int>(int frame)>;
-    PlanScript(int frames, Plan plan) : frames_(frames), plan_(std::move(plan)) {}
-
-    bool WindowOpen(int frame) override { return frame < frames_; }
-    bool KeyHeld(int frame, int scanCode) override;
-    int FrameCostMs(int frame) override { return frameCost ? frameCost(frame) : 16; }
-    void Presented(int frame, const std::uint32_t* pixels, int width, int height) override;
-
-    // Called after every presented frame, with the frame's number.
-    std::function<void(int frame)> afterFrame;
-    // The frame's work on the virtual clock; 16 ms when unset.
-    std::function<int(int frame)> frameCost;
-    int presented = 0;
-
-  private:
-    int frames_;
-    Plan plan_;
-    int planned_ = -1;
-    std::vector<int> held_;
-};
+using fixtures::PlanScript;
 
 // S on frame 0 and on every roundFrames-th frame after it, Down held between: every round ends
 // with the craft wrecked on the ground, and the next S starts the next one.

@@ -30,10 +30,25 @@ expect 2 "line 1" "1 0x1g\n"
 expect 2 "line 1" "1 0x10000000\n"
 expect 2 "line 3" "1 0\n# fine\n1 2 3\n"
 expect 2 "usage" "1 0\n" --shot
-expect 0 "" "3 0\n" --shot 2=shot.png
-if ! file shot.png 2>/dev/null | grep -q "640 x 400"; then
-    [ -s shot.png ] || { echo "FAIL: no screenshot"; failures=$((failures + 1)); }
-fi
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# The screenshot is the whole back screen of the frame asked for, the right way up, in its own
+# colours: the title shows its orange prompt at y 304 and black below it, and stands still, while
+# the first frame of a round differs from it.
+expect 0 "" "3 0\n" --shot 0=first.png --shot 2=shot.png
+size="$(identify -format '%wx%h' shot.png 2>/dev/null)"
+[ "$size" = "640x400" ] || fail "screenshot of size '$size', want 640x400"
+read -r red blue <<<"$(convert shot.png -crop 640x16+0+304 +repage -format '%[fx:mean.r] %[fx:mean.b]' info: 2>/dev/null)"
+awk -v r="${red:-0}" -v b="${blue:-0}" 'BEGIN { exit !(r > 0.05 && r > b) }' ||
+    fail "the prompt band at y 304 is not orange (mean red ${red:-none}, blue ${blue:-none})"
+below="$(convert shot.png -crop 640x64+0+336 +repage -format '%[fx:maxima]' info: 2>/dev/null)"
+[ "$below" = "0" ] || fail "the title is not black below its prompt (brightest ${below:-none})"
+[ "$(compare -metric AE first.png shot.png null: 2>&1)" = "0" ] || fail "the still title changed"
+expect 0 "" "1 0\n2 0x100\n" --shot 2=round.png
+[ "$(compare -metric AE round.png shot.png null: 2>&1)" != "0" ] ||
+    fail "the shot of a round's first frame is the title"
 rm vorn02.png
 expect 1 "LOAD FILE ERROR" "3 0\n"
 [ -s out.txt ] && { echo "FAIL: frames ran after a load error"; failures=$((failures + 1)); }

@@ -8,14 +8,18 @@
 
 namespace fixtures {
 
-// Empties the process-wide tables, restarts the terrain and resets the headless kit, as a new
-// process would find them.
-inline void PrepareFreshRun(const headless::Options& options) {
+// Empties the process-wide tables and restarts the terrain, as a new process would find them.
+inline void ResetProcessTables() {
     SpriteTable.clear();
     GlyphTable.clear();
     SoundTable.clear();
     soundEnabled = true;
     RestartTerrain();
+}
+
+// ResetProcessTables, and the headless kit reset with the run's options.
+inline void PrepareFreshRun(const headless::Options& options) {
+    ResetProcessTables();
     headless::Configure(options);
 }
 

@@ -40,10 +40,16 @@ bool WriteShot(const std::string& path, const std::uint32_t* pixels, int width, 
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+// Frame number to the file that gets something of that frame.
+using FrameFiles = std::map<long long, std::string>;
+
 class ReplayInput : public headless::Script {
   public:
-    ReplayInput(const ReplayScript& script, std::map<long long, std::string> shots)
-        : script_(script), cursor_(script), shots_(std::move(shots)) {}
+    ReplayInput(const ReplayScript& script, FrameFiles shots, FrameFiles objectLists)
+        : script_(script),
+          cursor_(script),
+          shots_(std::move(shots)),
+          objectLists_(std::move(objectLists)) {}
 
     void Watch(const CGame* game) { game_ = game; }
     bool ShotsWritten() const { return shotsOk_; }
@@ -75,23 +81,47 @@ class ReplayInput : public headless::Script {
             std::fprintf(stderr, "brakka-replay: cannot write %s\n", shot->second.c_str());
             shotsOk_ = false;
         }
+        const auto objects = objectLists_.find(frame);
+        if (objects != objectLists_.end() && !WriteObjects(objects->second, frame)) {
+            std::fprintf(stderr, "brakka-replay: cannot write %s\n", objects->second.c_str());
+            shotsOk_ = false;
+        }
         const std::string line = TraceLine(frame, *game_, &soundCursor_);
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
     }
 
   private:
+    bool WriteObjects(const std::string& path, long long frame) const {
+        std::ofstream out(path, std::ios::binary);
+        out << DescribeObjects(frame, *game_);
+        return static_cast<bool>(out);
+    }
+
     const ReplayScript& script_;
     InputCursor cursor_;
-    std::map<long long, std::string> shots_;
+    FrameFiles shots_;
+    FrameFiles objectLists_;
     const CGame* game_ = nullptr;
     std::size_t soundCursor_ = 0;
     bool shotsOk_ = true;
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: brakka-replay SCRIPT [--shot N=FILE.png]...\n");
+    std::fprintf(stderr,
+                 "usage: brakka-replay SCRIPT [--shot N=FILE.png]... [--objects N=FILE]...\n");
     return kExitMalformed;
+}
+
+// "N=FILE" into files[N]; false when it is not that.
+bool TakeFrameFile(const std::string& value, FrameFiles* files) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0 || equals > 12 ||
+        value.find_first_not_of("0123456789") != equals) {
+        return false;
+    }
+    (*files)[std::stoll(value.substr(0, equals))] = value.substr(equals + 1);
+    return true;
 }
 
 }  // namespace
@@ -100,16 +130,16 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         return Usage();
     }
-    std::map<long long, std::string> shots;
+    FrameFiles shots;
+    FrameFiles objectLists;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        const std::string value = (arg == "--shot" && i + 1 < argc) ? argv[++i] : "";
-        const std::size_t equals = value.find('=');
-        if (arg != "--shot" || equals == std::string::npos || equals == 0 || equals > 12 ||
-            value.find_first_not_of("0123456789") != equals) {
+        const std::string value = i + 1 < argc ? argv[i + 1] : "";
+        FrameFiles* files = arg == "--shot" ? &shots : arg == "--objects" ? &objectLists : nullptr;
+        if (files == nullptr || i + 1 >= argc || !TakeFrameFile(value, files)) {
             return Usage();
         }
-        shots[std::stoll(value.substr(0, equals))] = value.substr(equals + 1);
+        ++i;
     }
     std::ifstream file(argv[1], std::ios::binary);
     if (!file) {
@@ -125,7 +155,7 @@ int main(int argc, char** argv) {
         return kExitMalformed;
     }
 
-    ReplayInput input(script, std::move(shots));
+    ReplayInput input(script, std::move(shots), std::move(objectLists));
     headless::Options options;
     options.script = &input;
     headless::Configure(options);

@@ -29,6 +29,32 @@ int SoundIndexOf(int handle) {
     return -1;
 }
 
+const char* ObjectName(std::int32_t type) {
+    switch (type) {
+        case GroundBlock:
+            return "GroundBlock";
+        case GroundEnemy:
+            return "GroundEnemy";
+        case WreckedEnemy:
+            return "WreckedEnemy";
+        case Missile:
+            return "Missile";
+        case FloatingBlock:
+            return "FloatingBlock";
+        default:
+            return "unknown";
+    }
+}
+
+void DescribeList(const char* what, long long frame, const ObjectList& objects, std::string* out) {
+    *out += "frame " + std::to_string(frame) + " " + what + ": " + std::to_string(objects.size()) +
+            " objects\n";
+    for (const FieldObject& object : objects) {
+        *out += "  " + std::string(ObjectName(object.type)) + "(" + std::to_string(object.type) +
+                ") at " + std::to_string(object.x) + "," + std::to_string(object.y) + "\n";
+    }
+}
+
 std::string SoundField(std::size_t* cursor) {
     const auto& calls = headless::SoundCalls();
     std::string field;
@@ -70,4 +96,11 @@ std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCurs
                   game.Missiles().objects.size(), HashObjects(game.Field().objects),
                   HashObjects(game.Missiles().objects));
     return numbers + SoundField(soundCursor);
+}
+
+std::string DescribeObjects(long long frame, const CGame& game) {
+    std::string out;
+    DescribeList("field", frame, game.Field().objects, &out);
+    DescribeList("missiles", frame, game.Missiles().objects, &out);
+    return out;
 }

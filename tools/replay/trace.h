@@ -13,3 +13,7 @@ std::uint32_t HashObjects(const ObjectList& objects);
 // "F S HI SC CX CY CST BA BX BY NF NM FH MH SND" for the frame that just ran; the sound
 // calls are those from *soundCursor on, which then moves past them.
 std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor);
+
+// The frame's field objects and missiles in list order, one a line with its kind named, for a
+// reviewer to read beside a trace line that changed.
+std::string DescribeObjects(long long frame, const CGame& game);

@@ -1,0 +1,17 @@
+// A round's frame and the frozen frame that follows its end, on the round's records.
+#pragma once
+
+#include "play/craft.h"
+#include "play/field_object.h"
+#include "play/score_pair.h"
+
+// Called once per frame by CGame::Play. Draws the panel and the field, moves the field, the
+// craft, the bomb and the missiles, and tests the craft and the bomb against the field. True in
+// the frame the craft is wrecked, once the round sound has stopped and the high-score file has
+// been rewritten with the scores as they stand after that frame's hits.
+bool PlayRoundFrame(PlayerCraft& craft, FieldList& field, MissileList& missiles, ScorePair& scores);
+
+// Called once per frame by CGame::GameOver, before its start check: the ended round's scene
+// standing still, the wreck where it fell, and the start prompt. Nothing moves or scores.
+void DrawFrozenRound(PlayerCraft& craft, FieldList& field, MissileList& missiles,
+                     const ScorePair& scores);
