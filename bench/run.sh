@@ -36,7 +36,8 @@ need xdotool xdotool
 need jq jq
 
 echo "== building in $build (Release)"
-if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_TESTS=ON \
+if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=sdl \
+        -DBRAKKA_TESTS=ON \
         >"$work/build.log" 2>&1 ||
     ! cmake --build "$build" -j 2 --target brakka brakka_floor brakka_bench brakka_present_clock \
         run_data >>"$work/build.log" 2>&1; then

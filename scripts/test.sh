@@ -43,7 +43,7 @@ build() {
 }
 
 echo "== normal build"
-if build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_SDL=ON -DBRAKKA_TESTS=ON; then
+if build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=ON; then
     run_ctest "$root/build" -L unit
 else
     echo "normal build failed" >&2
@@ -52,7 +52,7 @@ else
 fi
 
 echo "== AddressSanitizer and UBSan build"
-if build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_SDL=OFF; then
+if build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$root/build-asan" -L unit
 else
@@ -81,7 +81,7 @@ fi
 echo "== fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)"
 fuzz_targets=(fuzz_image fuzz_sound fuzz_high_score fuzz_replay_script)
 if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON -DBRAKKA_SDL=OFF -DBRAKKA_TESTS=OFF \
+        -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless -DBRAKKA_TESTS=OFF \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
     cmake --build "$root/build-fuzz" -j "$jobs" --target "${fuzz_targets[@]}"; then
     run_ctest "$root/build-fuzz/fuzz" -L unit

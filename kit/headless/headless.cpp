@@ -1,7 +1,6 @@
 // The headless backend: no window, a virtual clock, input from a script, sound calls recorded.
 #include "kit/headless/headless.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "kit/core/backend.h"
@@ -39,10 +38,6 @@ void ApplyInput(int frame) {
 }
 
 }  // namespace
-
-bool HeldKeysScript::KeyHeld(int /*frame*/, int scanCode) {
-    return std::find(keys_.begin(), keys_.end(), scanCode) != keys_.end();
-}
 
 void Configure(const Options& newOptions) {
     options = newOptions;

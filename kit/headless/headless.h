@@ -29,18 +29,6 @@ class Script {
                            int /*height*/) {}
 };
 
-// A script that holds the given scan codes for the first `frames` frames, then closes.
-class HeldKeysScript : public Script {
-  public:
-    HeldKeysScript(std::vector<int> keys, int frames) : keys_(std::move(keys)), frames_(frames) {}
-    bool WindowOpen(int frame) override { return frame < frames_; }
-    bool KeyHeld(int /*frame*/, int scanCode) override;
-
-  private:
-    std::vector<int> keys_;
-    int frames_;
-};
-
 struct SoundCall {
     enum Kind { Play, Stop } kind;
     int handle;

@@ -176,6 +176,15 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     Process game({BRAKKA_PROGRAM}, dir.Path());
     const std::string window = WaitForGameWindow(game);
     ASSERT_FALSE(window.empty()) << game.Stderr();
+    // The other window opens before the round starts: a craft left alone sinks to the ground in
+    // under two seconds, and a slow start of it must not leave a frozen game-over screen to look
+    // at.
+    Process other({"xmessage", "-geometry", "+0+0", "another window"}, dir.Path());
+    std::string otherWindow;
+    ASSERT_TRUE(WaitFor(5000, [&] {
+        otherWindow = player::FindWindow("xmessage");
+        return !otherWindow.empty();
+    }));
     Press("s");
     player::HoldKey("Right", true);
     Pause(300);
@@ -183,12 +192,6 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     Pause(200);
     ASSERT_FALSE(player::Screenshot(window) == flying) << "the round is not running";
 
-    Process other({"xmessage", "-geometry", "+0+0", "another window"}, dir.Path());
-    std::string otherWindow;
-    ASSERT_TRUE(WaitFor(5000, [&] {
-        otherWindow = player::FindWindow("xmessage");
-        return !otherWindow.empty();
-    }));
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + otherWindow).c_str()), 0);
     player::HoldKey("Right", false);
     Pause(500);
@@ -198,9 +201,12 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     ASSERT_EQ(away.size(), 640u * 400u);
     EXPECT_TRUE(away == stillAway) << "frames ran while another window had the focus";
 
+    // Back with the focus, S held: the field scrolls on, or, had the round ended, a new one starts.
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
+    player::HoldKey("s", true);
     Pause(500);
     const std::vector<std::uint32_t> back = player::Screenshot(window);
+    player::HoldKey("s", false);
     ASSERT_EQ(back.size(), 640u * 400u);
     EXPECT_FALSE(back == stillAway)
         << "no frame ran with the focus back; windows of that name: "

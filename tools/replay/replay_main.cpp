@@ -132,14 +132,13 @@ int main(int argc, char** argv) {
     }
     FrameFiles shots;
     FrameFiles objectLists;
-    for (int i = 2; i < argc; ++i) {
+    // Each option is a flag and its N=FILE.
+    for (int i = 2; i < argc; i += 2) {
         const std::string arg = argv[i];
-        const std::string value = i + 1 < argc ? argv[i + 1] : "";
         FrameFiles* files = arg == "--shot" ? &shots : arg == "--objects" ? &objectLists : nullptr;
-        if (files == nullptr || i + 1 >= argc || !TakeFrameFile(value, files)) {
+        if (files == nullptr || i + 1 >= argc || !TakeFrameFile(argv[i + 1], files)) {
             return Usage();
         }
-        ++i;
     }
     std::ifstream file(argv[1], std::ios::binary);
     if (!file) {

@@ -1,18 +1,18 @@
-// The SDL backend of the kit: the window, its picture, the message pump, the clock and the box.
+// Video of the SDL backend: the window, its icon and cursor, and the back screen shown in it
+// either through a vsync renderer or straight into the window's software surface.
+#include "kit/sdl/sdl_video.h"
+
 #include <SDL.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kit/core/backend.h"
 #include "kit/core/image.h"
-#include "kit/core/input.h"
 #include "kit/kit.h"
-#include "kit/sdl/sdl_input.h"
-#include "kit/sdl/sdl_sound.h"
+#include "kit/sdl/sdl_system.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ SDL_Renderer* renderer = nullptr;  // only on the vsync path
 SDL_Texture* texture = nullptr;
 SDL_Surface* windowSurface = nullptr;  // only on the surface path
 bool surfaceStale = false;
-bool closed = false;
 
 // Frames go through an SDL_Renderer with vsync when the display reports its refresh rate, else
 // (as under Xvfb, which reports 0 Hz) straight into the window's software surface, which loads
@@ -77,68 +76,6 @@ void SetIcon(int resource) {
     if (surface != nullptr) {
         SDL_SetWindowIcon(window, surface);
         SDL_FreeSurface(surface);
-    }
-}
-
-void ReleaseVideo() {
-    sdlkit::ClosePad();
-    if (texture != nullptr) {
-        SDL_DestroyTexture(texture);
-    }
-    if (renderer != nullptr) {
-        SDL_DestroyRenderer(renderer);
-    }
-    if (window != nullptr) {
-        SDL_DestroyWindow(window);
-    }
-    texture = nullptr;
-    renderer = nullptr;
-    windowSurface = nullptr;
-    window = nullptr;
-    SDL_Quit();
-}
-
-void HandleEvent(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) {
-        closed = true;
-    } else if (event.type == SDL_WINDOWEVENT) {
-        switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                closed = true;
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                kit::ReleaseAllKeys();
-                break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED:
-            case SDL_WINDOWEVENT_EXPOSED:
-                surfaceStale = true;
-                break;
-            default:
-                break;
-        }
-    }
-    sdlkit::HandleInputEvent(event);
-}
-
-void DrainEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        HandleEvent(event);
-    }
-}
-
-bool WindowActive() {
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    return (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
-}
-
-// The game stands still while another window has the focus.
-void WaitForFocus() {
-    DrainEvents();
-    while (!closed && !WindowActive()) {
-        SDL_Delay(25);
-        DrainEvents();
     }
 }
 
@@ -212,35 +149,14 @@ int PresentWithRenderer(const std::uint32_t* pixels, int width) {
 
 }  // namespace
 
-namespace backend {
+namespace sdlkit {
 
-bool Start(const kit::WindowSettings& settings, std::string* why) {
-    closed = false;
-    // Without a Wayland session SDL's probe of it only adds a complaint of its own on stderr.
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        *why = std::string("brakka: cannot open a window on the display: ") + SDL_GetError();
-        SDL_Quit();
-        return false;
-    }
-    // With no display SDL falls back to drivers that show nothing, where the game would wait
-    // for a focus that never comes.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-        std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0) {
-        *why = std::string("brakka: cannot open a window: no display (SDL video driver ") +
-               (driver != nullptr ? driver : "none") + ")";
-        SDL_Quit();
-        return false;
-    }
+bool OpenWindow(const kit::WindowSettings& settings, std::string* why) {
     const Uint32 flags = settings.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN);
     window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
     if (window == nullptr) {
         *why = std::string("brakka: cannot open a window: ") + SDL_GetError();
-        ReleaseVideo();
         return false;
     }
     SetIcon(settings.iconResource);
@@ -248,23 +164,39 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
     if (!(WantVsyncPath() && OpenVsyncPath(settings.width, settings.height)) &&
         !OpenSurfacePath()) {
         *why = std::string("brakka: cannot draw into the window: ") + SDL_GetError();
-        ReleaseVideo();
         return false;
     }
-    // Pads that cannot start leave the keyboard, which is enough to play.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-        sdlkit::OpenFirstPad();
-    }
-    sdlkit::StartMixer();
     return true;
 }
 
-int Stop() {
-    sdlkit::StopMixer();
-    ReleaseVideo();
-    closed = false;
-    return 0;
+void CloseWindow() {
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    texture = nullptr;
+    renderer = nullptr;
+    windowSurface = nullptr;
+    window = nullptr;
 }
+
+bool WindowActive() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
+}
+
+void MarkSurfaceStale() {
+    surfaceStale = true;
+}
+
+}  // namespace sdlkit
+
+namespace backend {
 
 void SetCaption(const char* text) {
     SDL_SetWindowTitle(window, text);
@@ -278,43 +210,14 @@ void MoveCursor(int x, int y) {
     SDL_WarpMouseInWindow(window, x, y);
 }
 
-int Pump() {
-    if (!closed) {
-        WaitForFocus();
-        sdlkit::ReadInputLevels();
-    }
-    return closed ? -1 : 0;
-}
-
-void WaitWhileInactive() {
-    if (!closed && !WindowActive()) {
-        WaitForFocus();
-        sdlkit::ReadInputLevels();
-    }
-}
-
 int Present(const std::uint32_t* pixels, int width, int height) {
-    if (closed || pixels == nullptr) {
+    if (sdlkit::WindowClosed() || pixels == nullptr) {
         return -1;
     }
     if (renderer != nullptr) {
         return PresentWithRenderer(pixels, width);
     }
     return PresentOnSurface(pixels, width, height);
-}
-
-std::uint32_t Milliseconds() {
-    return SDL_GetTicks();
-}
-
-void Sleep(int ms) {
-    SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0u);
-}
-
-void MessageBox(const char* text, const char* caption) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) != 0) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-    }
 }
 
 }  // namespace backend

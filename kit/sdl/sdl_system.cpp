@@ -1,0 +1,140 @@
+// System side of the SDL backend: start and stop, the clock, sleep and the message box. The event
+// pump and the focus wait live here too, as their events go to every subsystem, not only input.
+#include "kit/sdl/sdl_system.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "kit/core/backend.h"
+#include "kit/core/input.h"
+#include "kit/sdl/sdl_input.h"
+#include "kit/sdl/sdl_linux.h"
+#include "kit/sdl/sdl_sound.h"
+#include "kit/sdl/sdl_video.h"
+
+namespace {
+
+bool closed = false;
+
+// Pad first: it belongs to SDL's controller subsystem, which SDL_Quit ends.
+void ReleaseAll() {
+    sdlkit::ClosePad();
+    sdlkit::CloseWindow();
+    SDL_Quit();
+}
+
+void HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        closed = true;
+    } else if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                closed = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                kit::ReleaseAllKeys();
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                sdlkit::MarkSurfaceStale();
+                break;
+            default:
+                break;
+        }
+    }
+    sdlkit::HandleInputEvent(event);
+}
+
+void DrainEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        HandleEvent(event);
+    }
+}
+
+// The game stands still while another window has the focus.
+void WaitForFocus() {
+    DrainEvents();
+    while (!closed && !sdlkit::WindowActive()) {
+        SDL_Delay(25);
+        DrainEvents();
+    }
+}
+
+}  // namespace
+
+namespace sdlkit {
+
+bool WindowClosed() {
+    return closed;
+}
+
+}  // namespace sdlkit
+
+namespace backend {
+
+bool Start(const kit::WindowSettings& settings, std::string* why) {
+    closed = false;
+    sdlkit::PreferX11WithoutWayland();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        *why = std::string("brakka: cannot open a window on the display: ") + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    if (!sdlkit::VideoDriverShowsWindows(why)) {
+        SDL_Quit();
+        return false;
+    }
+    if (!sdlkit::OpenWindow(settings, why)) {
+        ReleaseAll();
+        return false;
+    }
+    // Pads that cannot start leave the keyboard, which is enough to play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        sdlkit::OpenFirstPad();
+    }
+    sdlkit::StartMixer();
+    return true;
+}
+
+int Stop() {
+    sdlkit::StopMixer();
+    ReleaseAll();
+    closed = false;
+    return 0;
+}
+
+int Pump() {
+    if (!closed) {
+        WaitForFocus();
+        sdlkit::ReadInputLevels();
+    }
+    return closed ? -1 : 0;
+}
+
+void WaitWhileInactive() {
+    if (!closed && !sdlkit::WindowActive()) {
+        WaitForFocus();
+        sdlkit::ReadInputLevels();
+    }
+}
+
+std::uint32_t Milliseconds() {
+    return SDL_GetTicks();
+}
+
+void Sleep(int ms) {
+    SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0u);
+}
+
+void MessageBox(const char* text, const char* caption) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) != 0) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+    }
+}
+
+}  // namespace backend

@@ -1,0 +1,157 @@
+// The game folders include nothing of the kit but kit/kit.h: not the core, not a backend, not
+// a platform library, so a new backend never has to reach into the game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kGameFolders = {"app", "play", "assets", "save"};
+
+struct ScanResult {
+    int filesScanned = 0;
+    // "folder/file:line: #include <path>" for each include past the seam.
+    std::vector<std::string> offences;
+};
+
+bool IsSourceFile(const fs::path& path) {
+    static const std::vector<std::string> kExtensions = {".c", ".cc", ".cpp", ".cxx",
+                                                         ".h", ".hh", ".hpp", ".inl"};
+    return std::find(kExtensions.begin(), kExtensions.end(), path.extension().string()) !=
+           kExtensions.end();
+}
+
+// The path named by an #include line, with its delimiters ("x" or <x>); empty for other lines.
+std::string IncludedPath(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') {
+        return "";
+    }
+    at = line.find_first_not_of(" \t", at + 1);
+    const std::string keyword = "include";
+    if (at == std::string::npos || line.compare(at, keyword.size(), keyword) != 0) {
+        return "";
+    }
+    at = line.find_first_not_of(" \t", at + keyword.size());
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) {
+        return "";
+    }
+    const char close = line[at] == '"' ? '"' : '>';
+    const std::size_t end = line.find(close, at + 1);
+    return end == std::string::npos ? "" : line.substr(at, end - at + 1);
+}
+
+bool PastTheSeam(const std::string& delimited) {
+    std::string path = delimited.substr(1, delimited.size() - 2);
+    // A relative climb out of the folder ends at the same kit files.
+    while (path.compare(0, 2, "./") == 0 || path.compare(0, 3, "../") == 0) {
+        path.erase(0, path[1] == '/' ? 2 : 3);
+    }
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.compare(0, 4, "kit/") == 0) {
+        return lower != "kit/kit.h";
+    }
+    return lower.compare(0, 3, "sdl") == 0 || lower == "windows.h" ||
+           lower.compare(0, 10, "emscripten") == 0;
+}
+
+ScanResult ScanIncludes(const fs::path& root, const std::vector<std::string>& folders) {
+    ScanResult result;
+    for (const std::string& folder : folders) {
+        if (!fs::is_directory(root / folder)) {
+            result.offences.push_back(folder + ": no such folder");
+            continue;
+        }
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (entry.is_regular_file() && IsSourceFile(entry.path())) {
+                files.push_back(entry.path());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            ++result.filesScanned;
+            std::ifstream in(file);
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                const std::string included = IncludedPath(line);
+                if (!included.empty() && PastTheSeam(included)) {
+                    result.offences.push_back(fs::relative(file, root).generic_string() + ":" +
+                                              std::to_string(number) + ": #include " + included);
+                }
+            }
+        }
+    }
+    return result;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(GameFolders, IncludeTheKitOnlyThroughKitH) {
+    const ScanResult result = ScanIncludes(BRAKKA_SOURCE_DIR, kGameFolders);
+    EXPECT_GT(result.filesScanned, 0);
+    EXPECT_TRUE(result.offences.empty()) << "includes past kit/kit.h:\n" << Lines(result.offences);
+}
+
+TEST(IncludeScan, NamesTheFileAndLineOfEveryIncludePastTheSeam) {
+    fixtures::ScratchDir scratch;
+    fs::create_directories("play/deep");
+    fs::create_directories("save");
+    {
+        std::ofstream file("play/deep/craft.cpp");
+        file << "// craft\n"
+                "#include \"play/deep/craft.h\"\n"
+                "#include \"kit/kit.h\"\n"
+                "#include <vector>\n"
+                "#include \"kit/core/input.h\"\n"
+                "  #  include <SDL.h>\n"
+                "#include \"../../kit/headless/headless.h\"\n"
+                "// #include \"kit/sdl/sdl_input.h\" in a comment is no include\n"
+                "\n"
+                "#include <SDL2/SDL_mixer.h>\n";
+    }
+    {
+        std::ofstream file("save/store.h");
+        file << "#pragma once\n"
+                "#include \"kit/posix/posix_file.h\"\n"
+                "#include <Windows.h>\n";
+    }
+    std::ofstream("save/notes.txt") << "#include \"kit/core/sound.h\"\n";
+
+    const ScanResult result = ScanIncludes(scratch.Path(), {"play", "save"});
+    EXPECT_EQ(result.filesScanned, 2);
+    EXPECT_EQ(result.offences,
+              (std::vector<std::string>{
+                  "play/deep/craft.cpp:5: #include \"kit/core/input.h\"",
+                  "play/deep/craft.cpp:6: #include <SDL.h>",
+                  "play/deep/craft.cpp:7: #include \"../../kit/headless/headless.h\"",
+                  "play/deep/craft.cpp:10: #include <SDL2/SDL_mixer.h>",
+                  "save/store.h:2: #include \"kit/posix/posix_file.h\"",
+                  "save/store.h:3: #include <Windows.h>",
+              }));
+}
+
+TEST(IncludeScan, AMissingFolderIsAnOffenceNotAPass) {
+    fixtures::ScratchDir scratch;
+    const ScanResult result = ScanIncludes(scratch.Path(), {"app"});
+    EXPECT_EQ(result.offences, std::vector<std::string>{"app: no such folder"});
+}
+
+}  // namespace
