@@ -21,7 +21,10 @@ struct Sheet {
 // The largest sheet the kit accepts, so a damaged header cannot ask for gigabytes.
 constexpr int kMaxSheetSide = 4096;
 
-// Decodes a PNG. False for anything else, for a damaged file or for a side above kMaxSheetSide.
+// Decodes a PNG through the platform's pixel decoder (kit/core/image_decoder.h), having decided
+// itself whether the file is whole and whether the sheet has alpha. Called by LoadImageFile and
+// by the SDL backend for the window icon. False for anything else, for a damaged file or for a
+// side above kMaxSheetSide.
 bool DecodePng(const std::uint8_t* bytes, std::size_t size, Sheet* out);
 
 // A handle's view: a rectangle of a shared sheet.

@@ -1,5 +1,6 @@
 // Saves that fail at a real round end: the round ends as usual, the old high-score file stays
 // whole, the next round starts, and once the fault is gone the next round end saves again.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -63,9 +64,11 @@ struct Fault {
     bool asUnprivilegedUser;  // root ignores file modes, so these run as another user
     std::function<void()> apply;
     std::function<void()> lift;
+    bool liftedToLook = false;  // the test itself needs what the fault takes to look at the file
 };
 
 rlimit savedFileSize{};
+rlimit savedOpenFiles{};
 
 const Fault kFaults[] = {
     {"disk full at the write", false,
@@ -84,10 +87,18 @@ const Fault kFaults[] = {
          fs::create_directory("vorn.dat");
      },
      [] { fs::remove("vorn.dat"); }},
-    // The save writes the new file beside the old one first; a folder of that name stops the
-    // write the way a folder without write permission does, even for root.
-    {"a folder where the new file is written first", false,
-     [] { fs::create_directory("vorn.dat.tmp"); }, [] { fs::remove("vorn.dat.tmp"); }},
+    // The save writes the new file beside the old one first; with every file handle taken it
+    // cannot, the way a folder without write permission stops it, even for root.
+    {"no file handle left to write the new file", false,
+     [] {
+         getrlimit(RLIMIT_NOFILE, &savedOpenFiles);
+         const int lowestFree = open("/dev/null", O_RDONLY);
+         close(lowestFree);
+         rlimit none = savedOpenFiles;
+         none.rlim_cur = static_cast<rlim_t>(lowestFree);
+         setrlimit(RLIMIT_NOFILE, &none);
+     },
+     [] { setrlimit(RLIMIT_NOFILE, &savedOpenFiles); }, true},
     {"vorn.dat read-only", true, [] { chmod("vorn.dat", 0444); }, [] { chmod("vorn.dat", 0644); }},
     {"its folder read-only", true, [] { chmod(".", 0555); }, [] { chmod(".", 0755); }},
 };
@@ -103,28 +114,47 @@ std::string PlayThroughTheFault(const Fault& fault) {
     std::int32_t state = TitleScreen;
     int roundEnds = 0;
     int restarts = 0;
+    // The file is the old one after the first round end and the new one after the second, and
+    // no new file of any name is left beside it.
+    const std::function<void()> checkRoundEnd = [&] {
+        ++roundEnds;
+        const std::string now = Describe("vorn.dat");
+        const std::string expected = roundEnds == 1 ? before : Describe("expected.dat");
+        if (now != expected) {
+            report += "round end " + std::to_string(roundEnds) + ": vorn.dat is " + now + ", not " +
+                      expected + "\n";
+        }
+        for (const std::string& name : Entries()) {
+            if (entries.count(name) == 0 && name != "vorn.dat") {
+                report += "round end " + std::to_string(roundEnds) + " left " + name + "\n";
+            }
+        }
+    };
+    // Runs look with the fault on, or lifted for that moment when the fault keeps the test
+    // from looking.
+    const auto lookAt = [&](int frame, const std::function<void()>& look) {
+        const bool lift = fault.liftedToLook && frame < kLiftFrame;
+        if (lift) {
+            fault.lift();
+        }
+        look();
+        if (lift) {
+            fault.apply();
+        }
+    };
     script.afterFrame = [&](int frame) {
         if (frame == 0) {
             fault.apply();
-            before = Describe("vorn.dat");
-            entries = Entries();
+            lookAt(frame, [&] {
+                before = Describe("vorn.dat");
+                entries = Entries();
+            });
         }
         if (frame == kLiftFrame) {
             fault.lift();
         }
         if (state == PlayScreen && game.screenState == GameOverScreen) {
-            ++roundEnds;
-            const std::string now = Describe("vorn.dat");
-            const std::string expected = roundEnds == 1 ? before : Describe("expected.dat");
-            if (now != expected) {
-                report += "round end " + std::to_string(roundEnds) + ": vorn.dat is " + now +
-                          ", not " + expected + "\n";
-            }
-            for (const std::string& name : Entries()) {
-                if (entries.count(name) == 0 && name != "vorn.dat") {
-                    report += "round end " + std::to_string(roundEnds) + " left " + name + "\n";
-                }
-            }
+            lookAt(frame, checkRoundEnd);
         }
         if (state == GameOverScreen && game.screenState == PlayScreen) {
             ++restarts;

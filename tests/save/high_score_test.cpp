@@ -5,11 +5,22 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "save/high_score.h"
 #include "tests/support/fixtures.h"
 
 namespace {
+
+// What the scratch folder holds, so that a temporary file of any name shows.
+std::set<std::string> Entries() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
 
 TEST(HighScoreTest, ReadsTheFirstValueOfWhatTheFileHolds) {
     fixtures::ScratchDir dir;
@@ -41,11 +52,12 @@ TEST(HighScoreTest, ReadsTheFirstValueOfWhatTheFileHolds) {
 TEST(HighScoreTest, WriteLeavesExactlyTheEightLittleEndianBytes) {
     fixtures::ScratchDir dir;
     fixtures::WriteBytes("vorn.dat", std::vector<std::uint8_t>(4096, 0xAB));
-    fixtures::WriteBytes("vorn.dat.tmp", {1, 2, 3});  // left by a write that never finished
+    fixtures::WriteBytes("vorn.dat.tmp-Xy12Zw", {1, 2, 3});  // left by a save cut off mid-write
+    fixtures::WriteBytes("vorn.dat.bak", {1, 2, 3});         // the player's own
     WriteHighScore(ScorePair{0x01020304, -2});
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"),
               (std::vector<std::uint8_t>{4, 3, 2, 1, 0xfe, 0xff, 0xff, 0xff}));
-    EXPECT_FALSE(fixtures::Exists("vorn.dat.tmp"));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"vorn.dat", "vorn.dat.bak"}));
     int highScore = 0;
     ReadHighScore(highScore);
     EXPECT_EQ(highScore, 0x01020304);
@@ -71,14 +83,14 @@ TEST(HighScoreTest, FailedWriteKeepsTheOldContentsWhole) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"), old);
-    EXPECT_FALSE(fixtures::Exists("vorn.dat.tmp"));
+    EXPECT_EQ(Entries(), std::set<std::string>{"vorn.dat"});
 
     // A folder where the file should be cannot be replaced.
     std::filesystem::remove("vorn.dat");
     std::filesystem::create_directory("vorn.dat");
     WriteHighScore(ScorePair{999, 999});
     EXPECT_TRUE(std::filesystem::is_directory("vorn.dat"));
-    EXPECT_FALSE(fixtures::Exists("vorn.dat.tmp"));
+    EXPECT_EQ(Entries(), std::set<std::string>{"vorn.dat"});
 }
 
 }  // namespace
