@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the game beside its floor program and prints one table: the cost of a frame on the
 # headless kit against a bare clear of the back screen, then whole-process CPU, peak memory,
-# start-up and frame pacing in a real window under Xvfb, the game and the floor side by side.
+# shared libraries, start-up and frame pacing in a real window under Xvfb, the game and the
+# floor side by side.
 # Builds in Release in build-bench. The last line is "bench: N passed, M failed".
 #
 # BENCH_PLAY_SECONDS (20) the measured stretch of play, BENCH_STARTS (7) the launches of each
@@ -231,6 +232,9 @@ fi
 # Without a window manager nothing gives the windows the focus, and the kit waits for it.
 DISPLAY=":$display_a" xdotool search --sync --name '^Brakka Vornathrix$' windowfocus --sync
 DISPLAY=":$display_b" xdotool search --sync --name '^Brakka floor$' windowfocus --sync
+# A typed letter has X load a character-set converter into the program it reaches; the floor
+# gets one too, so that the libraries compared below differ only by what each program is.
+DISPLAY=":$display_b" xdotool key s
 sleep 1
 player >/dev/null 2>&1 &
 player_pid=$!
@@ -248,6 +252,10 @@ game_t1="$(cpu_ticks "$game_pid")"
 floor_t1="$(cpu_ticks "$floor_pid")"
 game_kb="$(peak_kb "$game_pid")"
 floor_kb="$(peak_kb "$floor_pid")"
+# The shared libraries each process has mapped by now, by file name.
+libraries() { awk '$6 ~ /\.so/ { n = split($6, part, "/"); print part[n] }' "/proc/$1/maps" | sort -u; }
+libraries "$game_pid" >"$work/game.libs"
+libraries "$floor_pid" >"$work/floor.libs"
 stop "$player_pid"
 DISPLAY=":$display_a" xdotool keyup z Up Down Left Right s 2>/dev/null
 stop "$game_pid"
@@ -265,6 +273,12 @@ floor_mb="$(calc "$floor_kb / 1024" 1)"
 row "peak RSS, VmHWM (MiB)" "$game_mb" "$floor_mb" "$(calc "$game_kb / $floor_kb")x" \
     "<= 1.5x floor" "$(holds "$game_kb <= 1.5 * $floor_kb")"
 row "peak RSS, absolute (MiB)" "$game_mb" "$floor_mb" "-" "< 20" "$(holds "$game_mb < 20")"
+# The game may map what reading its sheets and running C++ take beyond the floor, nothing else.
+extra_libs="$(comm -23 "$work/game.libs" "$work/floor.libs" |
+    grep -Ev '^(libpng[0-9]*\.so|libz\.so|libstdc\+\+\.so|libgcc_s\.so)' | tr '\n' ' ')"
+extra_count="$(wc -w <<<"$extra_libs")"
+row "shared libraries beyond the floor's" "$extra_count" "-" "-" "= 0" \
+    "$(holds "$extra_count == 0")"
 row "start-up, exec to first frame (ms, median)" "$start_game" "$start_floor" \
     "$(calc "$start_game / $start_floor")x" "<= 1.5x floor" \
     "$(holds "$start_game <= 1.5 * $start_floor")"
@@ -295,6 +309,8 @@ row "the game took the keys (a round ended)" "$([ $took = 1 ] && echo yes || ech
 echo
 echo "Per frame: fastest of 9 interleaved repetitions. Window: Xvfb 24-bit, SDL_AUDIODRIVER=$audio,"
 echo "display refresh ${refresh} Hz, ${play_seconds} s of play measured over ${wall_s} s of wall time."
+echo "Shared libraries mapped: the game $(wc -l <"$work/game.libs"), the floor $(wc -l <"$work/floor.libs");" \
+    "beyond the floor's (libpng, zlib, the C++ runtime aside): ${extra_libs:-none}."
 printf '%-46s %9s %9s %7s  %-15s %s\n' figure game floor ratio target result
 for line in "${rows[@]}"; do
     echo "$line"

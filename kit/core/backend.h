@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/core/sound.h"
-
 namespace kit {
 
 // What Run recorded before InitKit.
@@ -50,15 +48,16 @@ std::uint32_t Milliseconds();
 void Sleep(int ms);
 void MessageBox(const char* text, const char* caption);
 
-// Sound. The core decodes WAVE files and picks the voice; the backend only plays.
-// Called by LoadSoundFile after decoding; false when the sound system is not running.
-bool SoundRunning();
-// Registers decoded sound `id` with `voices` voices; false when the backend cannot keep it.
-bool AddSound(int id, const kit::Pcm& pcm, int voices);
-// Starts voice `voice` of sound `id` from its beginning, cutting it off if it still plays.
-// playMode 1 plays once, 3 loops until stopped.
-void PlayVoice(int id, int voice, int playMode);
-// Stops every voice of sound `id`.
-void StopSound(int id);
+// Sound. The core decodes, keeps and mixes every sound (mixer.h); the backend only opens a
+// device in Start, closes it in Stop, and has the device pull its buffers from kit::MixOutput.
+// Called by the sound operations around every change to the mixer, and by EndKit around its
+// clearing: while the lock is held the device mixes nothing. Empty where no other thread mixes.
+void LockSound();
+void UnlockSound();
+// Called by PlaySoundHandle after the mixer started `voice` of sound `id` (playMode 1 once,
+// 3 looping), and by StopSoundHandle after it silenced every voice of the sound. The mixer has
+// already done all there is to hear; a backend may note the call.
+void SoundStarted(int id, int voice, int playMode);
+void SoundStopped(int id);
 
 }  // namespace backend

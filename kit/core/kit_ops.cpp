@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/core/backend.h"
 #include "kit/core/draw_log.h"
 #include "kit/core/image.h"
 #include "kit/core/input.h"
+#include "kit/core/mixer.h"
 #include "kit/core/random.h"
 #include "kit/core/screen.h"
 #include "kit/core/sound.h"
@@ -22,8 +24,8 @@ namespace {
 
 kit::WindowSettings settings;
 bool started = false;
-std::vector<kit::ImageView> images;      // handle = index
-std::vector<kit::VoiceRing> soundRings;  // handle = index
+std::vector<kit::ImageView> images;  // handle = index
+kit::Mixer mixer;  // sound handle = the mixer's index; changed only under the sound lock
 kit::DrawObserver drawObserver = nullptr;
 
 // No data file of the game comes near this; a larger one is not read at all.
@@ -53,9 +55,14 @@ bool ValidImage(int handle) {
     return handle >= 0 && static_cast<std::size_t>(handle) < images.size();
 }
 
-bool ValidSound(int handle) {
-    return handle >= 0 && static_cast<std::size_t>(handle) < soundRings.size();
-}
+// Holds the backend's sound lock for a change to the mixer.
+class SoundLock {
+  public:
+    SoundLock() { backend::LockSound(); }
+    ~SoundLock() { backend::UnlockSound(); }
+    SoundLock(const SoundLock&) = delete;
+    SoundLock& operator=(const SoundLock&) = delete;
+};
 
 }  // namespace
 
@@ -65,6 +72,9 @@ void ForgetImages() {
 }
 void SetDrawObserver(DrawObserver observer) {
     drawObserver = observer;
+}
+void MixOutput(std::int16_t* out, std::size_t frames) {
+    mixer.Mix(out, frames);
 }
 }  // namespace kit
 
@@ -125,8 +135,12 @@ int EndKit() {
     }
     started = false;
     images.clear();
-    soundRings.clear();
+    // The device closes first, so that what it played to the end is what the game left playing.
     const int result = backend::Stop();
+    {
+        const SoundLock lock;
+        mixer.Clear();
+    }
     kit::CloseScreens();
     return result;
 }
@@ -251,35 +265,49 @@ int DrawImage(int x, int y, int handle, int transparent) {
     return 0;
 }
 
+// The sound system is the kit's own mixer, which runs while the kit is started, device or not.
 int LoadSoundFile(const char* path, int voices, int /*reserved*/) {
     std::vector<std::uint8_t> bytes;
     kit::Pcm pcm;
-    const int id = static_cast<int>(soundRings.size());
-    const int voiceCount = kit::ClampVoices(voices);
-    if (!started || path == nullptr || !backend::SoundRunning() || !ReadWholeFile(path, &bytes) ||
-        !kit::DecodeWave(bytes.data(), bytes.size(), &pcm) ||
-        !backend::AddSound(id, pcm, voiceCount)) {
-        ReportLoadFailure("sound", path != nullptr ? path : "");
-        return -1;
+    int id = -1;
+    if (started && path != nullptr && ReadWholeFile(path, &bytes) &&
+        kit::DecodeWave(bytes.data(), bytes.size(), &pcm) && kit::ToMixRate(&pcm)) {
+        bytes = std::vector<std::uint8_t>();
+        const SoundLock lock;
+        id = mixer.Add(std::move(pcm), voices);
     }
-    soundRings.push_back(kit::VoiceRing{voiceCount, 0});
+    if (id == -1) {
+        ReportLoadFailure("sound", path != nullptr ? path : "");
+    }
     return id;
 }
 
 int PlaySoundHandle(int handle, int playMode, int /*restart*/) {
-    if (!ValidSound(handle) || !backend::SoundRunning() || (playMode != 1 && playMode != 3)) {
+    if (playMode != 1 && playMode != 3) {
         return -1;
     }
-    const int voice = kit::TakeVoice(soundRings[static_cast<std::size_t>(handle)]);
-    backend::PlayVoice(handle, voice, playMode);
+    int voice = -1;
+    {
+        const SoundLock lock;
+        voice = mixer.Start(handle, playMode == 3);
+    }
+    if (voice == -1) {
+        return -1;
+    }
+    backend::SoundStarted(handle, voice, playMode);
     return 0;
 }
 
 int StopSoundHandle(int handle) {
-    if (!ValidSound(handle)) {
+    bool stopped = false;
+    {
+        const SoundLock lock;
+        stopped = mixer.Stop(handle);
+    }
+    if (!stopped) {
         return -1;
     }
-    backend::StopSound(handle);
+    backend::SoundStopped(handle);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// Decoded sounds and their voices: the part of sound playback every backend shares.
+// Decoded sounds: what the kit reads from a sound file before the mixer keeps it.
 #pragma once
 
 #include <cstddef>
@@ -17,18 +17,5 @@ struct Pcm {
 // Decodes a RIFF WAVE file of 8- or 16-bit integer PCM, mono or stereo. False for anything
 // else, for a damaged header, or for a data chunk that does not fit in the file.
 bool DecodeWave(const std::uint8_t* bytes, std::size_t size, Pcm* out);
-
-constexpr int kMaxVoices = 10;
-
-// Which voice the next start of a sound takes: each start takes the next one in turn.
-struct VoiceRing {
-    int voices = 1;
-    int next = 0;
-};
-
-// Clamps a requested voice count to 1..kMaxVoices.
-int ClampVoices(int requested);
-// Returns the voice to start and advances the ring.
-int TakeVoice(VoiceRing& ring);
 
 }  // namespace kit

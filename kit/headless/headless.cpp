@@ -1,4 +1,5 @@
-// The headless backend: no window, a virtual clock, input from a script, sound calls recorded.
+// The headless backend: no window, a virtual clock, input from a script, sound calls recorded
+// and no sound device.
 #include "kit/headless/headless.h"
 
 #include <cstdio>
@@ -136,19 +137,15 @@ void MessageBox(const char* text, const char* caption) {
     std::fprintf(stderr, "%s\n", text);
 }
 
-bool SoundRunning() {
-    return options.soundRunning;
-}
+// Nothing mixes on another thread: tests pull the kit's output themselves (kit::MixOutput).
+void LockSound() {}
+void UnlockSound() {}
 
-bool AddSound(int /*id*/, const kit::Pcm& /*pcm*/, int /*voices*/) {
-    return true;
-}
-
-void PlayVoice(int id, int voice, int playMode) {
+void SoundStarted(int id, int voice, int playMode) {
     soundCalls.push_back(SoundCall{SoundCall::Play, id, voice, playMode});
 }
 
-void StopSound(int id) {
+void SoundStopped(int id) {
     soundCalls.push_back(SoundCall{SoundCall::Stop, id, 0, 0});
 }
 

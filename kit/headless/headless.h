@@ -37,12 +37,12 @@ struct SoundCall {
 };
 
 // Resets the backend for a fresh run: the script (not owned; nullptr means none), the clock
-// start, and whether Start fails as a missing display would.
+// start, and whether Start fails as a missing display would. There is no sound device to
+// miss: the kit's mixer runs without one, and a test hears it through kit::MixOutput.
 struct Options {
     Script* script = nullptr;
     std::uint32_t clockStartMs = 1000000;
     bool failStart = false;
-    bool soundRunning = true;
 };
 void Configure(const Options& options);
 
@@ -51,7 +51,7 @@ int CurrentFrame();
 std::uint32_t ClockMs();
 // Every sleep the game asked for, in order.
 const std::vector<int>& Sleeps();
-// Every sound start and stop, in order.
+// Every sound start and stop that reached the mixer, in order, with the voice a start took.
 const std::vector<SoundCall>& SoundCalls();
 // Message boxes shown, as "caption: text".
 const std::vector<std::string>& MessageBoxes();

@@ -2,10 +2,12 @@
 #include "kit/sdl/sdl_test_hooks.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <dlfcn.h>
 
 #include <cstring>
+
+#include "kit/core/mixer.h"
+#include "kit/sdl/sdl_sound.h"
 
 namespace sdlhooks {
 namespace {
@@ -14,7 +16,6 @@ SDL_Joystick* pad = nullptr;
 
 std::vector<MixedBuffer> mixedBuffers;
 long framesMixed = 0;
-int mixedFrameBytes = 4;
 
 bool presentClockOn = false;
 std::vector<double> presentTimes;
@@ -26,11 +27,11 @@ double MonotonicSeconds() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// Called by the mixer on its own thread after every buffer; the test reads the list only once
-// the mixer has closed and that thread has ended.
-void NoteMixedBuffer(void*, Uint8*, int bytes) {
+// Called on the sound device's thread after every buffer it pulled from the mixer; the test
+// reads the list only once the device has closed and that thread has ended.
+void NoteMixedBuffer(std::size_t frames) {
     mixedBuffers.push_back(MixedBuffer{MonotonicSeconds(), framesMixed});
-    framesMixed += bytes / mixedFrameBytes;
+    framesMixed += static_cast<long>(frames);
 }
 
 void NotePresent(bool shown) {
@@ -170,33 +171,27 @@ std::string LastPresentError() {
 }
 
 bool MixerFormat(int* rate, int* channels) {
-    Uint16 format = 0;
-    return Mix_QuerySpec(rate, &format, channels) != 0;
+    if (!sdlkit::MixerOpen()) {
+        return false;
+    }
+    *rate = kit::kMixRate;
+    *channels = kit::kMixChannels;
+    return true;
 }
 
 bool MixerSamples(const kit::Pcm& pcm, std::vector<std::int16_t>* out) {
-    int rate = 0;
-    int channels = 0;
-    Uint16 format = 0;
-    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS) {
+    if (!sdlkit::MixerOpen()) {
         return false;
     }
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(pcm.channels), pcm.rate, format,
-                          static_cast<Uint8>(channels), rate) < 0) {
+    // A mixer of its own with only this sound, started once and mixed to its end.
+    kit::Mixer mixer;
+    const int sound = mixer.Add(pcm, 1);
+    if (sound == -1) {
         return false;
     }
-    const std::size_t inBytes = pcm.samples.size() * sizeof(std::int16_t);
-    std::vector<Uint8> bytes(inBytes * static_cast<std::size_t>(cvt.len_mult));
-    std::memcpy(bytes.data(), pcm.samples.data(), inBytes);
-    cvt.buf = bytes.data();
-    cvt.len = static_cast<int>(inBytes);
-    if (cvt.needed != 0 && SDL_ConvertAudio(&cvt) != 0) {
-        return false;
-    }
-    const auto outBytes = static_cast<std::size_t>(cvt.needed != 0 ? cvt.len_cvt : cvt.len);
-    out->resize(outBytes / sizeof(std::int16_t));
-    std::memcpy(out->data(), bytes.data(), out->size() * sizeof(std::int16_t));
+    mixer.Start(sound, false);
+    out->resize(mixer.Frames(sound) * kit::kMixChannels);
+    mixer.Mix(out->data(), mixer.Frames(sound));
     return true;
 }
 
@@ -205,19 +200,14 @@ double Seconds() {
 }
 
 void StartMixClock() {
-    int rate = 0;
-    int channels = 0;
-    Uint16 format = 0;
-    if (Mix_QuerySpec(&rate, &format, &channels) == 0) {
+    if (!sdlkit::MixerOpen()) {
         return;
     }
-    // Setting the post-mix function takes the mixer's lock, so nothing notes a buffer between.
-    Mix_SetPostMix(nullptr, nullptr);
+    sdlkit::WatchBuffers(nullptr);
     mixedBuffers.clear();
     mixedBuffers.reserve(1 << 12);
     framesMixed = 0;
-    mixedFrameBytes = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
-    Mix_SetPostMix(NoteMixedBuffer, nullptr);
+    sdlkit::WatchBuffers(NoteMixedBuffer);
 }
 
 std::vector<MixedBuffer> MixedBuffers() {

@@ -42,22 +42,23 @@ std::vector<double> PresentTimes();
 int FailedPresents();
 std::string LastPresentError();
 
-// A sound as the open mixer plays it: converted to the device's rate and channels the way the
-// backend converts it, interleaved. False while the mixer is closed.
+// A sound as the kit's mixer plays it alone, started once: the output's rate and channels,
+// interleaved. False while the sound device is closed.
 bool MixerSamples(const kit::Pcm& pcm, std::vector<std::int16_t>* out);
-// The open mixer's output: frames a second and channels; false while it is closed.
+// The output the sound device pulls from the mixer: frames a second and channels; false while
+// the device is closed.
 bool MixerFormat(int* rate, int* channels);
 
 // The seconds of the clock the hooks note times by (monotonic).
 double Seconds();
-// From now on until the mixer closes, notes each buffer the mixer fills: when it was filled, and
-// its first frame, counted from the first buffer noted.
+// From now on until the sound device closes, notes each buffer it pulls from the mixer: when
+// it was mixed, and its first frame, counted from the first buffer noted.
 struct MixedBuffer {
     double time;
     long firstFrame;
 };
 void StartMixClock();
-// Read once the mixer has closed.
+// Read once the sound device has closed (EndKit).
 std::vector<MixedBuffer> MixedBuffers();
 
 }  // namespace sdlhooks

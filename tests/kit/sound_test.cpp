@@ -1,6 +1,8 @@
-// Sound loading and the voice rules: the next voice in turn, cut-off restarts, stops.
+// Sound through the kit operations: loading, what the kit's output holds, the headless record,
+// and WAVE decoding.
 #include <gtest/gtest.h>
 
+#include "kit/core/mixer.h"
 #include "kit/core/sound.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
@@ -17,66 +19,78 @@ class SoundTest : public ::testing::Test {
     }
     void TearDown() override { EndKit(); }
 
-    static std::vector<int> VoicesStarted() {
-        std::vector<int> voices;
-        for (const auto& call : headless::SoundCalls()) {
-            if (call.kind == headless::SoundCall::Play) {
-                voices.push_back(call.voice);
-            }
-        }
-        return voices;
+    // The next `frames` frames of the kit's output, as a sound device would pull them.
+    static std::vector<std::int16_t> Heard(std::size_t frames) {
+        std::vector<std::int16_t> out(frames * kit::kMixChannels);
+        kit::MixOutput(out.data(), frames);
+        return out;
+    }
+    static std::vector<std::int16_t> Level(std::size_t frames, int value) {
+        return std::vector<std::int16_t>(frames * kit::kMixChannels,
+                                         static_cast<std::int16_t>(value));
     }
 
     fixtures::ScratchDir dir;
 };
 
-TEST_F(SoundTest, EveryStartTakesTheNextVoiceInTurn) {
+// The operations reach the mixer, which is what is heard, and the headless record shows the
+// voice each start took.
+TEST_F(SoundTest, StartsAndStopsAreHeardAndRecorded) {
     const int beep = LoadSoundFile("beep.wav", 3, -1);
     ASSERT_NE(beep, -1);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(PlaySoundHandle(beep, 1, 1), 0);
-    }
-    // The fourth start takes the voice of the first again, cutting it off.
-    EXPECT_EQ(VoicesStarted(), (std::vector<int>{0, 1, 2, 0, 1}));
-}
-
-TEST_F(SoundTest, VoiceCountIsClampedToOneThroughTen) {
-    struct Case {
-        int requested;
-        int cycle;
-    } cases[] = {{1, 1}, {3, 3}, {10, 10}, {25, 10}, {0, 1}, {-4, 1}};
-    for (const Case& c : cases) {
-        headless::Configure(headless::Options{});
-        const int sound = LoadSoundFile("beep.wav", c.requested, -1);
-        ASSERT_NE(sound, -1);
-        for (int i = 0; i <= c.cycle; ++i) {
-            PlaySoundHandle(sound, 1, 1);
-        }
-        EXPECT_EQ(VoicesStarted().back(), 0) << c.requested << " voices";
-        EXPECT_EQ(VoicesStarted()[static_cast<std::size_t>(c.cycle) - 1], c.cycle - 1);
-    }
-}
-
-TEST_F(SoundTest, LoopsAndStopsReachTheBackend) {
-    const int beep = LoadSoundFile("beep.wav", 3, -1);
     EXPECT_EQ(PlaySoundHandle(beep, 3, 1), 0);
+    EXPECT_EQ(PlaySoundHandle(beep, 1, 1), 0);
+    EXPECT_EQ(Heard(2000), Level(2000, 2000));
+    EXPECT_EQ(PlaySoundHandle(beep, 1, 1), 0);
+    EXPECT_EQ(PlaySoundHandle(beep, 1, 1), 0);  // cuts off the loop: voice 0 now plays once
+    EXPECT_EQ(Heard(205), Level(205, 3000)) << "the second start runs out with this buffer";
+    EXPECT_EQ(Heard(2000), Level(2000, 2000));
+    EXPECT_EQ(Heard(1), Level(1, 0));
+    EXPECT_EQ(PlaySoundHandle(beep, 3, 1), 0);
+    EXPECT_EQ(Heard(3000), Level(3000, 1000)) << "the loop runs on past the sound's end";
     EXPECT_EQ(StopSoundHandle(beep), 0);
-    const auto& calls = headless::SoundCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].playMode, 3);
-    EXPECT_EQ(calls[1].kind, headless::SoundCall::Stop);
+    EXPECT_EQ(Heard(10), Level(10, 0));
+
     EXPECT_EQ(PlaySoundHandle(beep + 1, 1, 1), -1);
     EXPECT_EQ(PlaySoundHandle(-1, 1, 1), -1);
+    EXPECT_EQ(PlaySoundHandle(beep, 2, 1), -1);
     EXPECT_EQ(StopSoundHandle(beep + 1), -1);
+    const auto& calls = headless::SoundCalls();
+    ASSERT_EQ(calls.size(), 6u);
+    const int voices[] = {0, 1, 2, 0, 1};
+    const int modes[] = {3, 1, 1, 1, 3};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(calls[i].kind, headless::SoundCall::Play);
+        EXPECT_EQ(calls[i].handle, beep);
+        EXPECT_EQ(calls[i].voice, voices[i]) << "start " << i + 1;
+        EXPECT_EQ(calls[i].playMode, modes[i]) << "start " << i + 1;
+    }
+    EXPECT_EQ(calls[5].kind, headless::SoundCall::Stop);
 }
 
-TEST_F(SoundTest, SilentSoundSystemLoadsNothing) {
+// A sound of another rate is heard at the output's rate, as long as it lasts.
+TEST_F(SoundTest, SoundOfAnotherRatePlaysForItsOwnLength) {
+    fixtures::WriteWave("slow.wav", std::vector<std::int16_t>(1000, -300), 11025);
+    const int slow = LoadSoundFile("slow.wav", 3, -1);
+    ASSERT_NE(slow, -1);
+    PlaySoundHandle(slow, 1, 1);
+    EXPECT_EQ(Heard(2000), Level(2000, -300));
+    EXPECT_EQ(Heard(1), Level(1, 0));
+}
+
+// The sound system is the kit's own mixer: it runs from InitKit to EndKit, with or without a
+// sound device, and EndKit forgets every sound and what played.
+TEST_F(SoundTest, SoundRunsExactlyWhileTheKitRuns) {
+    const int beep = LoadSoundFile("beep.wav", 3, -1);
+    PlaySoundHandle(beep, 3, 1);
     EndKit();
-    headless::Options options;
-    options.soundRunning = false;
-    headless::Configure(options);
-    InitKit();
     EXPECT_EQ(LoadSoundFile("beep.wav", 3, -1), -1);
+    EXPECT_EQ(PlaySoundHandle(beep, 1, 1), -1);
+    EXPECT_EQ(StopSoundHandle(beep), -1);
+    EXPECT_EQ(Heard(10), Level(10, 0));
+    ASSERT_EQ(InitKit(), 0);
+    EXPECT_EQ(Heard(10), Level(10, 0)) << "the loop outlived EndKit";
+    EXPECT_EQ(LoadSoundFile("beep.wav", 3, -1), beep) << "handles count from the start again";
 }
 
 std::vector<std::uint8_t> Header(std::uint16_t format, std::uint16_t channels, std::uint16_t bits,

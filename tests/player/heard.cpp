@@ -1,4 +1,5 @@
-// What the mixer played, explained: a capture of its output as starts and stops of known sounds.
+// What the kit's mixer played, explained: a capture of its output as starts and stops of known
+// sounds.
 #include "tests/player/heard.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace heard {
 namespace {
 
-// Differences of a step or two are rounding in the mixer, not a sound.
-constexpr int kTolerance = 2;
 constexpr int kMostChangesPerBuffer = 3;
 
 struct Voice {
@@ -32,11 +31,6 @@ class Walker {
         playing_.voices.resize(sounds.size());
         for (std::size_t s = 0; s < sounds.size(); ++s) {
             playing_.voices[s].resize(static_cast<std::size_t>(sounds[s].voices));
-        }
-        for (const Sound& s : sounds) {
-            for (int v = 0; v < s.voices; ++v) {
-                channelCount_ = std::max(channelCount_, s.firstChannel + v + 1);
-            }
         }
     }
 
@@ -68,25 +62,19 @@ class Walker {
     // What the capture would hold at (frame, channel) with these voices playing.
     int Mixed(const Playing& p, long frame, int channel) const {
         int sum = 0;
-        for (int mixerChannel = 0; mixerChannel < channelCount_; ++mixerChannel) {
-            for (std::size_t s = 0; s < sounds_.size(); ++s) {
-                const Sound& sound = sounds_[s];
-                const int v = mixerChannel - sound.firstChannel;
-                if (v < 0 || v >= sound.voices) {
-                    continue;
-                }
-                const Voice& voice = p.voices[s][static_cast<std::size_t>(v)];
-                const long length = static_cast<long>(sound.samples.size()) / channels_;
+        for (std::size_t s = 0; s < sounds_.size(); ++s) {
+            const Sound& sound = sounds_[s];
+            const long length = static_cast<long>(sound.samples.size()) / channels_;
+            for (const Voice& voice : p.voices[s]) {
                 long at = frame - voice.startFrame;
                 if (!voice.playing || at < 0 || length == 0 || (!sound.loops && at >= length)) {
                     continue;
                 }
                 at %= length;
                 sum += sound.samples[static_cast<std::size_t>(at * channels_ + channel)];
-                sum = std::clamp(sum, -32768, 32767);
             }
         }
-        return sum;
+        return std::clamp(sum, -32768, 32767);
     }
 
     int LargestDifference(const Playing& p, long first, long last) const {
@@ -104,7 +92,7 @@ class Walker {
         for (long f = first; f < last; ++f) {
             for (int c = 0; c < channels_; ++c) {
                 const int heard = capture_[static_cast<std::size_t>(f * channels_ + c)];
-                if (std::abs(heard - Mixed(p, f, c)) > kTolerance) {
+                if (heard != Mixed(p, f, c)) {
                     return false;
                 }
             }
@@ -192,7 +180,6 @@ class Walker {
     int channels_;
     int bufferFrames_;
     const std::vector<Sound>& sounds_;
-    int channelCount_ = 0;
     Playing playing_;
 };
 

@@ -1,4 +1,5 @@
-// What the mixer played, explained: a capture of its output as starts and stops of known sounds.
+// What the kit's mixer played, explained: a capture of its output as starts and stops of known
+// sounds.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +8,11 @@
 
 namespace heard {
 
-// A sound as the mixer plays it (the capture's rate and channels, interleaved) and the mixer
-// channels its voices take: voice v plays on channel firstChannel + v.
+// A sound as the mixer plays it (the capture's rate and channels, interleaved) and its voices.
 struct Sound {
     std::string name;
     std::vector<std::int16_t> samples;
     bool loops = false;
-    int firstChannel = 0;
     int voices = 1;
 };
 
@@ -33,10 +32,9 @@ struct Explanation {
     std::string why;  // when incomplete: the first buffer that could not be explained
 };
 
-// Walks the capture one mixer buffer at a time. Each buffer must be the mix of the voices playing
-// (added channel by channel, clipped at every step, as the mixer adds them), give or take the
-// least bits; where it is not, it looks for the fewest starts and stops (at most three) at the
-// buffer's first frame that make it so.
+// Walks the capture one mixer buffer at a time. Each buffer must be exactly the mix of the voices
+// playing (their sum, clamped to 16 bits); where it is not, it looks for the fewest starts and
+// stops (at most three) at the buffer's first frame that make it so.
 Explanation Explain(const std::vector<std::int16_t>& capture, int channels, int bufferFrames,
                     const std::vector<Sound>& sounds);
 

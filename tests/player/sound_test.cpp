@@ -1,4 +1,5 @@
-// The game's sound as heard: the mixer's output on SDL's disk driver, explained sound by sound.
+// The game's sound as heard: the kit's mixed output on SDL's disk driver, explained sound by
+// sound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,9 +21,8 @@ constexpr int kVoices = 3;  // what the game asks for each sound
 const char* const kSoundFiles[] = {"vorn11.wav", "vorn12.wav", "vorn13.wav", "vorn14.wav"};
 enum { kTheme, kRound, kHit, kCrash };
 
-// The sound of a data file as the open mixer plays it, on the channels it takes when it is the
-// index-th sound loaded with three voices.
-bool MixerSound(const std::string& file, int index, bool loops, heard::Sound* out) {
+// The sound of a data file as the kit's mixer plays it, with the game's three voices.
+bool MixerSound(const std::string& file, bool loops, heard::Sound* out) {
     kit::Pcm pcm;
     const std::vector<std::uint8_t> bytes = fixtures::ReadBytes(file);
     if (!kit::DecodeWave(bytes.data(), bytes.size(), &pcm)) {
@@ -30,7 +30,6 @@ bool MixerSound(const std::string& file, int index, bool loops, heard::Sound* ou
     }
     out->name = file;
     out->loops = loops;
-    out->firstChannel = index * kVoices;
     out->voices = kVoices;
     return sdlhooks::MixerSamples(pcm, &out->samples);
 }
@@ -80,7 +79,7 @@ TEST_F(DiskSound, ThreeStartsOverlapAndAFourthRestartsTheEarliest) {
     const int hit = LoadSoundFile("vorn13.wav", kVoices, -1);
     ASSERT_GE(hit, 0);
     std::vector<heard::Sound> sounds(1);
-    ASSERT_TRUE(MixerSound("vorn13.wav", 0, false, &sounds[0]));
+    ASSERT_TRUE(MixerSound("vorn13.wav", false, &sounds[0]));
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(PlaySoundHandle(hit, 1, 1), 0);
         SleepMilliseconds(50);
@@ -167,8 +166,7 @@ TEST_F(DiskSound, SessionOfTwoRoundsIsHeardAsTheGamePlaysIt) {
         sdlhooks::StartMixClock();
         referencesMade = sdlhooks::MixerFormat(&rate, &channels);
         for (int i = 0; i < 4; ++i) {
-            referencesMade =
-                referencesMade && MixerSound(kSoundFiles[i], i, i <= kRound, &sounds[i]);
+            referencesMade = referencesMade && MixerSound(kSoundFiles[i], i <= kRound, &sounds[i]);
         }
     };
     game.afterStart = [&] { played.start = sdlhooks::Seconds(); };
