@@ -1,7 +1,7 @@
 // The present clock: preloaded by bench/run.sh into the game and the floor program, it notes when
 // each frame reaches the window, so start-up and pacing are measured without touching either
-// program. It wraps the two SDL calls through which the kit's SDL backend shows a frame; their
-// prototypes are written out here so that nothing outside kit/sdl includes SDL.
+// program. The tests' present interposer wraps the two SDL calls through which the kit's SDL
+// backend shows a frame and reports each one here; nothing here includes SDL.
 //
 // BRAKKA_PRESENT_LOG=PATH: at the first frame PATH.first gets "REALTIME_US REFRESH_HZ" (the
 // wall clock when the frame was shown, and the refresh rate SDL reports for the window's
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/sdl_hooks/present_interposer.h"
+
 namespace {
 
 // What SDL 2 calls SDL_DisplayMode.
@@ -26,9 +28,6 @@ struct DisplayMode {
     void* driverData;
 };
 
-using UpdateWindowSurfaceFn = int (*)(void*);
-using RenderPresentFn = void (*)(void*);
-using RenderGetWindowFn = void* (*)(void*);
 using GetWindowDisplayModeFn = int (*)(void*, DisplayMode*);
 
 template <typename Fn>
@@ -98,16 +97,7 @@ struct WriteAtExit {
 
 }  // namespace
 
-extern "C" int SDL_UpdateWindowSurface(void* window) {
-    static const auto next = NextDefinition<UpdateWindowSurfaceFn>("SDL_UpdateWindowSurface");
-    const int result = next(window);
+// Every frame the game or the floor shows, through either present path.
+void presentwatch::FramePresented(void* window, bool /*shown*/) {
     NoteFrame(window);
-    return result;
-}
-
-extern "C" void SDL_RenderPresent(void* renderer) {
-    static const auto next = NextDefinition<RenderPresentFn>("SDL_RenderPresent");
-    static const auto windowOf = NextDefinition<RenderGetWindowFn>("SDL_RenderGetWindow");
-    next(renderer);
-    NoteFrame(windowOf != nullptr ? windowOf(renderer) : nullptr);
 }

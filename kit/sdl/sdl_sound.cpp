@@ -18,16 +18,12 @@ namespace {
 constexpr int kBufferFrames = 1024;
 
 SDL_AudioDeviceID device = 0;
-BufferWatch watch = nullptr;  // changed and read under the device's lock
 
 // Called by SDL on the device's thread for every buffer, holding the device's lock.
 void PullFromMixer(void* /*unused*/, Uint8* stream, int bytes) {
     const auto frames = static_cast<std::size_t>(bytes) /
                         (sizeof(std::int16_t) * static_cast<std::size_t>(kit::kMixChannels));
     kit::MixOutput(reinterpret_cast<std::int16_t*>(stream), frames);
-    if (watch != nullptr) {
-        watch(frames);
-    }
 }
 
 bool OpenDevice() {
@@ -73,17 +69,6 @@ void StopMixer() {
         device = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    watch = nullptr;
-}
-
-bool MixerOpen() {
-    return device != 0;
-}
-
-void WatchBuffers(BufferWatch newWatch) {
-    backend::LockSound();
-    watch = newWatch;
-    backend::UnlockSound();
 }
 
 }  // namespace sdlkit

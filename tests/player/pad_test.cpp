@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kit/kit.h"
-#include "kit/sdl/sdl_test_hooks.h"
+#include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/player/player_game.h"
 #include "tests/support/fresh_run.h"
 #include "tests/player/x_display.h"

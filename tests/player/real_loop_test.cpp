@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/sdl/sdl_test_hooks.h"
+#include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/player/player_game.h"
 #include "tests/player/x_display.h"
 

@@ -14,7 +14,7 @@
 
 #include "kit/core/input.h"
 #include "kit/kit.h"
-#include "kit/sdl/sdl_test_hooks.h"
+#include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/support/fixtures.h"
 
 namespace {

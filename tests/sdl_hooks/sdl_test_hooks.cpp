@@ -1,5 +1,6 @@
-// What the window tests do from inside the process: pads, the close button, presents, the mixer.
-#include "kit/sdl/sdl_test_hooks.h"
+// What the window tests do from inside the process: pads, the close button, presents, the sound
+// device.
+#include "tests/sdl_hooks/sdl_test_hooks.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -7,13 +8,18 @@
 #include <cstring>
 
 #include "kit/core/mixer.h"
-#include "kit/sdl/sdl_sound.h"
+#include "tests/sdl_hooks/present_interposer.h"
 
 namespace sdlhooks {
 namespace {
 
 SDL_Joystick* pad = nullptr;
 
+// The sound device the backend opened, and the callback it gave SDL.
+SDL_AudioDeviceID openDevice = 0;
+SDL_AudioCallback backendCallback = nullptr;
+// Changed and read under the device's lock: SDL holds it around every callback.
+bool watchingBuffers = false;
 std::vector<MixedBuffer> mixedBuffers;
 long framesMixed = 0;
 
@@ -27,22 +33,15 @@ double MonotonicSeconds() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// Called on the sound device's thread after every buffer it pulled from the mixer; the test
-// reads the list only once the device has closed and that thread has ended.
-void NoteMixedBuffer(std::size_t frames) {
-    mixedBuffers.push_back(MixedBuffer{MonotonicSeconds(), framesMixed});
-    framesMixed += static_cast<long>(frames);
-}
-
-void NotePresent(bool shown) {
-    if (!presentClockOn) {
+// Stands between SDL and the backend's callback: the buffer is mixed, then noted, on the
+// device's thread. The test reads the list only once the device has closed.
+void NoteMixedBuffer(void* userdata, Uint8* stream, int bytes) {
+    backendCallback(userdata, stream, bytes);
+    if (!watchingBuffers) {
         return;
     }
-    presentTimes.push_back(MonotonicSeconds());
-    if (!shown) {
-        ++failedPresents;
-        lastPresentError = SDL_GetError();
-    }
+    mixedBuffers.push_back(MixedBuffer{MonotonicSeconds(), framesMixed});
+    framesMixed += bytes / static_cast<int>(sizeof(std::int16_t) * kit::kMixChannels);
 }
 
 // SDL's own definition of a function this file stands in for.
@@ -171,7 +170,7 @@ std::string LastPresentError() {
 }
 
 bool MixerFormat(int* rate, int* channels) {
-    if (!sdlkit::MixerOpen()) {
+    if (openDevice == 0) {
         return false;
     }
     *rate = kit::kMixRate;
@@ -180,7 +179,7 @@ bool MixerFormat(int* rate, int* channels) {
 }
 
 bool MixerSamples(const kit::Pcm& pcm, std::vector<std::int16_t>* out) {
-    if (!sdlkit::MixerOpen()) {
+    if (openDevice == 0) {
         return false;
     }
     // A mixer of its own with only this sound, started once and mixed to its end.
@@ -200,14 +199,15 @@ double Seconds() {
 }
 
 void StartMixClock() {
-    if (!sdlkit::MixerOpen()) {
+    if (openDevice == 0) {
         return;
     }
-    sdlkit::WatchBuffers(nullptr);
+    SDL_LockAudioDevice(openDevice);
     mixedBuffers.clear();
     mixedBuffers.reserve(1 << 12);
     framesMixed = 0;
-    sdlkit::WatchBuffers(NoteMixedBuffer);
+    watchingBuffers = true;
+    SDL_UnlockAudioDevice(openDevice);
 }
 
 std::vector<MixedBuffer> MixedBuffers() {
@@ -216,19 +216,43 @@ std::vector<MixedBuffer> MixedBuffers() {
 
 }  // namespace sdlhooks
 
-// The backend shows a frame through one of these two; standing in for SDL's own definitions in
-// the test programs lets the present clock see every frame without the backend knowing.
-extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
-    using Fn = int (*)(SDL_Window*);
-    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_UpdateWindowSurface");
-    const int result = next(window);
-    sdlhooks::NotePresent(result == 0);
-    return result;
+// Every frame the backend shows, through either present path.
+void presentwatch::FramePresented(void* /*window*/, bool shown) {
+    if (!sdlhooks::presentClockOn) {
+        return;
+    }
+    sdlhooks::presentTimes.push_back(sdlhooks::MonotonicSeconds());
+    if (!shown) {
+        ++sdlhooks::failedPresents;
+        sdlhooks::lastPresentError = SDL_GetError();
+    }
 }
 
-extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
-    using Fn = void (*)(SDL_Renderer*);
-    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_RenderPresent");
-    next(renderer);
-    sdlhooks::NotePresent(true);
+// The backend's one sound device, opened with the hooks' callback in place of the backend's,
+// so that the hooks see each buffer the device pulls from the mixer.
+extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* name, int capture,
+                                                 const SDL_AudioSpec* desired,
+                                                 SDL_AudioSpec* obtained, int allowedChanges) {
+    using Fn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
+    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_OpenAudioDevice");
+    if (desired == nullptr || desired->callback == nullptr || sdlhooks::openDevice != 0) {
+        return next(name, capture, desired, obtained, allowedChanges);
+    }
+    SDL_AudioSpec watched = *desired;
+    sdlhooks::backendCallback = desired->callback;
+    sdlhooks::watchingBuffers = false;
+    watched.callback = sdlhooks::NoteMixedBuffer;
+    sdlhooks::openDevice = next(name, capture, &watched, obtained, allowedChanges);
+    return sdlhooks::openDevice;
+}
+
+// Returns once the device's thread has ended, so the list of buffers can be read after it.
+extern "C" void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
+    using Fn = void (*)(SDL_AudioDeviceID);
+    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_CloseAudioDevice");
+    next(device);
+    if (device == sdlhooks::openDevice) {
+        sdlhooks::openDevice = 0;
+        sdlhooks::watchingBuffers = false;
+    }
 }

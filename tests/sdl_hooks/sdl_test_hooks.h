@@ -1,4 +1,5 @@
-// What the window tests do from inside the process: pads, the close button, presents, the mixer.
+// What the window tests do from inside the process: pads, the close button, presents, the sound
+// device. Linked into the test programs only, so that they reach SDL without including it.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +7,6 @@
 #include <vector>
 
 #include "kit/core/sound.h"
-
-// Built into the tests only, so they reach SDL without including it.
 
 namespace sdlhooks {
 
