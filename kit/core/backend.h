@@ -1,6 +1,8 @@
 // The contract between the kit core and a backend. The core implements every kit.h operation;
 // it calls these functions, which exactly one backend (kit/sdl or kit/headless) defines, and the
-// backend feeds input back through the core's input state (input.h).
+// backend feeds input back through the core's input state (input.h). Each platform also brings
+// the PNG pixel decoder (image_decoder.h; libpng's is in kit/decoders) and kit.h's
+// ReplaceFileContents (the POSIX form is in kit/posix).
 #pragma once
 
 #include <cstdint>
