@@ -7,7 +7,6 @@
 // wall clock when the frame was shown, and the refresh rate SDL reports for the window's
 // display); at exit PATH gets the wall clock of every frame in microseconds, one a line. The
 // wall clock, so that the script can set the frames beside its own readings of it.
-#include <dlfcn.h>
 #include <time.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/sdl_hooks/next_definition.h"
 #include "tests/sdl_hooks/present_interposer.h"
 
 namespace {
@@ -29,14 +29,6 @@ struct DisplayMode {
 };
 
 using GetWindowDisplayModeFn = int (*)(void*, DisplayMode*);
-
-template <typename Fn>
-Fn NextDefinition(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    Fn fn = nullptr;
-    std::memcpy(&fn, &symbol, sizeof fn);
-    return fn;
-}
 
 long long NowMicroseconds() {
     timespec now{};
@@ -59,7 +51,8 @@ void NoteFirstFrame(void* window, long long shown) {
         return;
     }
     DisplayMode mode{};
-    static const auto getMode = NextDefinition<GetWindowDisplayModeFn>("SDL_GetWindowDisplayMode");
+    static const auto getMode =
+        presentwatch::NextDefinition<GetWindowDisplayModeFn>("SDL_GetWindowDisplayMode");
     const int refresh = window != nullptr && getMode != nullptr && getMode(window, &mode) == 0
                             ? mode.refreshRate
                             : 0;

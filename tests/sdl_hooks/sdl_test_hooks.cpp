@@ -3,11 +3,9 @@
 #include "tests/sdl_hooks/sdl_test_hooks.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-
-#include <cstring>
 
 #include "kit/core/mixer.h"
+#include "tests/sdl_hooks/next_definition.h"
 #include "tests/sdl_hooks/present_interposer.h"
 
 namespace sdlhooks {
@@ -42,15 +40,6 @@ void NoteMixedBuffer(void* userdata, Uint8* stream, int bytes) {
     }
     mixedBuffers.push_back(MixedBuffer{MonotonicSeconds(), framesMixed});
     framesMixed += bytes / static_cast<int>(sizeof(std::int16_t) * kit::kMixChannels);
-}
-
-// SDL's own definition of a function this file stands in for.
-template <typename Fn>
-Fn SdlDefinition(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    Fn fn = nullptr;
-    std::memcpy(&fn, &symbol, sizeof fn);
-    return fn;
 }
 
 int DeviceIndexOf(SDL_Joystick* joystick) {
@@ -234,7 +223,7 @@ extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* name, int capture,
                                                  const SDL_AudioSpec* desired,
                                                  SDL_AudioSpec* obtained, int allowedChanges) {
     using Fn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
-    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_OpenAudioDevice");
+    static const Fn next = presentwatch::NextDefinition<Fn>("SDL_OpenAudioDevice");
     if (desired == nullptr || desired->callback == nullptr || sdlhooks::openDevice != 0) {
         return next(name, capture, desired, obtained, allowedChanges);
     }
@@ -249,7 +238,7 @@ extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* name, int capture,
 // Returns once the device's thread has ended, so the list of buffers can be read after it.
 extern "C" void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
     using Fn = void (*)(SDL_AudioDeviceID);
-    static const Fn next = sdlhooks::SdlDefinition<Fn>("SDL_CloseAudioDevice");
+    static const Fn next = presentwatch::NextDefinition<Fn>("SDL_CloseAudioDevice");
     next(device);
     if (device == sdlhooks::openDevice) {
         sdlhooks::openDevice = 0;
