@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kit/core/input.h"
+#include "kit/sdl/sdl_video.h"
 
 namespace sdlkit {
 namespace {
@@ -153,6 +154,33 @@ constexpr ControllerButton kControllerButtons[] = {
 
 constexpr int kPadButtons = 24;
 
+// Alt+Enter and F11 switch full screen and are kept from the game: F11 always, Return from its
+// press with Alt held until it is let go.
+bool returnSwallowed = false;
+
+bool SwallowedKey(SDL_Scancode scancode) {
+    return scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && returnSwallowed);
+}
+
+// True when the key event switched full screen (or belongs to a press that did).
+bool FullScreenKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode scancode = key.keysym.scancode;
+    const bool down = key.type == SDL_KEYDOWN;
+    if (scancode == SDL_SCANCODE_RETURN && down && (key.keysym.mod & KMOD_ALT) != 0) {
+        returnSwallowed = true;
+    }
+    if (!SwallowedKey(scancode)) {
+        return false;
+    }
+    if (down && key.repeat == 0) {
+        ToggleFullScreen();
+    }
+    if (!down && scancode == SDL_SCANCODE_RETURN) {
+        returnSwallowed = false;
+    }
+    return true;
+}
+
 // The one pad the game reads: a recognised controller, or else a raw joystick.
 SDL_GameController* controller = nullptr;
 SDL_Joystick* joystick = nullptr;
@@ -252,6 +280,9 @@ void HandleInputEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (FullScreenKey(event.key)) {
+                break;
+            }
             if (event.key.repeat == 0) {
                 kit::SetKeyDown(DirectInputCode(event.key.keysym.scancode),
                                 event.type == SDL_KEYDOWN);
@@ -281,7 +312,7 @@ void ReadInputLevels() {
     const Uint8* keys = SDL_GetKeyboardState(&count);
     for (const KeyCode& k : kKeyCodes) {
         if (k.scancode < count) {
-            kit::SetKeyDown(k.directInput, keys[k.scancode] != 0);
+            kit::SetKeyDown(k.directInput, keys[k.scancode] != 0 && !SwallowedKey(k.scancode));
         }
     }
     if (joystick == nullptr) {

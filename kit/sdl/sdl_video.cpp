@@ -9,8 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
 #include "kit/core/backend.h"
 #include "kit/core/image.h"
+#include "kit/core/scale.h"
 #include "kit/kit.h"
 #include "kit/sdl/sdl_system.h"
 
@@ -21,6 +24,18 @@ SDL_Renderer* renderer = nullptr;  // only on the vsync path
 SDL_Texture* texture = nullptr;
 SDL_Surface* windowSurface = nullptr;  // only on the surface path
 bool surfaceStale = false;
+// The client in the surface's own format, where that is not the back screen's.
+std::vector<std::uint32_t> scaledFrame;
+// Where the window was, and how large, before it went full screen.
+SDL_Rect windowedPlace{};
+// The back screen's size, which the client shows at a whole-number scale.
+int screenWidth = 640;
+int screenHeight = 400;
+
+// Where the back screen goes in the client, in the client's real pixels.
+kit::Placement PlaceInClient(int clientWidth, int clientHeight) {
+    return kit::FitWholeScale(clientWidth, clientHeight, screenWidth, screenHeight);
+}
 
 // Frames go through an SDL_Renderer with vsync when the display reports its refresh rate, else
 // (as under Xvfb, which reports 0 Hz) straight into the window's software surface, which loads
@@ -44,7 +59,8 @@ bool OpenVsyncPath(int width, int height) {
     }
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 width, height);
-    if (texture == nullptr) {
+    // Whole-number scales of sharp pixels: each game pixel an exact square.
+    if (texture == nullptr || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
         return false;
@@ -116,18 +132,21 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
         return -1;
     }
-    // A full-screen mode may be larger than the back screen: the picture keeps its top left.
-    const int rows = height < s->h ? height : s->h;
-    const int columns = width < s->w ? width : s->w;
+    // The surface is the client in real pixels: the picture goes in at its whole-number scale.
+    const kit::Placement placement = PlaceInClient(s->w, s->h);
     const SDL_PixelFormat& f = *s->format;
-    const bool sameFormat = f.format == SDL_PIXELFORMAT_RGB888;
-    for (int y = 0; y < rows; ++y) {
-        const std::uint32_t* from = pixels + static_cast<std::ptrdiff_t>(y) * width;
-        Uint8* to = static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-        if (sameFormat) {
-            std::memcpy(to, from, static_cast<std::size_t>(columns) * 4);
-        } else {
-            for (int x = 0; x < columns; ++x) {
+    if (f.format == SDL_PIXELFORMAT_RGB888) {
+        kit::DrawScaled(pixels, width, height, placement, static_cast<std::uint32_t*>(s->pixels),
+                        static_cast<std::size_t>(s->pitch) / 4, s->w, s->h);
+    } else {
+        // Any other format: scaled first, then converted a pixel at a time.
+        scaledFrame.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+        kit::DrawScaled(pixels, width, height, placement, scaledFrame.data(),
+                        static_cast<std::size_t>(s->w), s->w, s->h);
+        for (int y = 0; y < s->h; ++y) {
+            const std::uint32_t* from = scaledFrame.data() + static_cast<std::ptrdiff_t>(y) * s->w;
+            Uint8* to = static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+            for (int x = 0; x < s->w; ++x) {
                 StorePixel(f, from[x], to + x * f.BytesPerPixel);
             }
         }
@@ -138,9 +157,17 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     return SDL_UpdateWindowSurface(window) == 0 ? 0 : -1;
 }
 
-int PresentWithRenderer(const std::uint32_t* pixels, int width) {
+int PresentWithRenderer(const std::uint32_t* pixels, int width, int height) {
+    int clientWidth = 0;
+    int clientHeight = 0;
     if (SDL_UpdateTexture(texture, nullptr, pixels, width * 4) != 0 ||
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0) {
+        SDL_GetRendererOutputSize(renderer, &clientWidth, &clientHeight) != 0) {
+        return -1;
+    }
+    const kit::Placement p = PlaceInClient(clientWidth, clientHeight);
+    const SDL_Rect to{p.left, p.top, width * p.scale, height * p.scale};
+    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer) != 0 ||
+        SDL_RenderCopy(renderer, texture, nullptr, &to) != 0) {
         return -1;
     }
     SDL_RenderPresent(renderer);
@@ -152,13 +179,19 @@ int PresentWithRenderer(const std::uint32_t* pixels, int width) {
 namespace sdlkit {
 
 bool OpenWindow(const kit::WindowSettings& settings, std::string* why) {
-    const Uint32 flags = settings.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN);
+    // The window can grow and go full screen; the game's screen mode stays what it asked for.
+    // High-DPI: the client is measured in real pixels, so the scale keeps the pixels sharp.
+    const Uint32 flags = (settings.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN)) |
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    screenWidth = settings.width;
+    screenHeight = settings.height;
     window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
     if (window == nullptr) {
         *why = std::string("brakka: cannot open a window: ") + SDL_GetError();
         return false;
     }
+    SDL_SetWindowMinimumSize(window, settings.width, settings.height);
     SetIcon(settings.iconResource);
     // A renderer that cannot start leaves the software surface, which every driver has.
     if (!(WantVsyncPath() && OpenVsyncPath(settings.width, settings.height)) &&
@@ -183,6 +216,8 @@ void CloseWindow() {
     renderer = nullptr;
     windowSurface = nullptr;
     window = nullptr;
+    scaledFrame = std::vector<std::uint32_t>();
+    windowedPlace = SDL_Rect{};
 }
 
 bool WindowActive() {
@@ -191,6 +226,23 @@ bool WindowActive() {
 }
 
 void MarkSurfaceStale() {
+    surfaceStale = true;
+}
+
+void ToggleFullScreen() {
+    // The desktop's own resolution: no mode change. Back in the window, its size and place are
+    // put back by hand too, as with no window manager SDL leaves it covering the screen.
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0) {
+        SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+        SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        if (windowedPlace.w > 0 && windowedPlace.h > 0) {
+            SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+            SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+        }
+    }
     surfaceStale = true;
 }
 
@@ -206,8 +258,20 @@ void ShowCursor(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// (x, y) on the back screen, wherever the scale and the bars put it in the client.
 void MoveCursor(int x, int y) {
-    SDL_WarpMouseInWindow(window, x, y);
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    const kit::Placement p = PlaceInClient(pixelWidth, pixelHeight);
+    const int pixelX = p.left + x * p.scale;
+    const int pixelY = p.top + y * p.scale;
+    // The window's own units differ from real pixels on a high-DPI display.
+    SDL_WarpMouseInWindow(window, pixelWidth > 0 ? pixelX * windowWidth / pixelWidth : pixelX,
+                          pixelHeight > 0 ? pixelY * windowHeight / pixelHeight : pixelY);
 }
 
 int Present(const std::uint32_t* pixels, int width, int height) {
@@ -215,7 +279,7 @@ int Present(const std::uint32_t* pixels, int width, int height) {
         return -1;
     }
     if (renderer != nullptr) {
-        return PresentWithRenderer(pixels, width);
+        return PresentWithRenderer(pixels, width, height);
     }
     return PresentOnSurface(pixels, width, height);
 }

@@ -121,6 +121,19 @@ void PushWindowClose() {
     SDL_PushEvent(&event);
 }
 
+bool WindowFullScreen() {
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowPixelSize(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (SDL_Window* window = SDL_GetKeyboardFocus()) {
+        SDL_GetWindowSizeInPixels(window, width, height);
+    }
+}
+
 int DisplayRefreshHz() {
     SDL_DisplayMode mode;
     SDL_Window* window = SDL_GetKeyboardFocus();

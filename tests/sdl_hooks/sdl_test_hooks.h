@@ -29,6 +29,10 @@ void SetHat(bool up, bool down, bool left, bool right);
 // Queues what the window's close button sends.
 void PushWindowClose();
 
+// Whether the game's window is full screen, and its client size in real pixels.
+bool WindowFullScreen();
+void WindowPixelSize(int* width, int* height);
+
 // The refresh rate the window's display reports, 0 when it has none (as under Xvfb).
 int DisplayRefreshHz();
 // How frames reach the window: "surface", or the name of the renderer on the vsync path.

@@ -291,6 +291,51 @@ TEST_F(KitSdl, HeldKeysReadAsTheirScanCodesAndMapBits) {
     }
 }
 
+// Alt+Enter and F11 switch full screen and back; neither reaches the game, while Return alone
+// and Alt alone still do.
+TEST_F(KitSdl, FullScreenKeysSwitchTheWindowAndNeverReachTheGame) {
+    Open();
+    ASSERT_FALSE(sdlhooks::WindowFullScreen());
+    struct Switch {
+        std::vector<const char*> keys;  // pressed in this order, let go in reverse
+        std::vector<int> hidden;        // scan codes the game must not see while they are held
+    };
+    const Switch switches[] = {{{"alt", "Return"}, {0x1C}}, {{"F11"}, {0x57}}};
+    for (const Switch& s : switches) {
+        for (bool toFullScreen : {true, false}) {
+            for (const char* key : s.keys) {
+                HoldKey(key, true);
+            }
+            ASSERT_EQ(PumpMessages(), 0);
+            for (int code : s.hidden) {
+                EXPECT_EQ(IsKeyDown(code), 0) << s.keys.back();
+            }
+            EXPECT_EQ(sdlhooks::WindowFullScreen(), toFullScreen) << s.keys.back();
+            for (auto key = s.keys.rbegin(); key != s.keys.rend(); ++key) {
+                HoldKey(*key, false);
+            }
+            ASSERT_EQ(PumpMessages(), 0);
+            EXPECT_EQ(IsKeyDown(s.hidden.front()), 0) << s.keys.back() << " let go";
+        }
+    }
+    int width = 0;
+    int height = 0;
+    sdlhooks::WindowPixelSize(&width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+    // Return after Alt was let go is a key like any other.
+    HoldKey("Return", true);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(IsKeyDown(0x1C), 1);
+    HoldKey("Return", false);
+    HoldKey("alt", true);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(IsKeyDown(0x38), 1);
+    HoldKey("alt", false);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_FALSE(sdlhooks::WindowFullScreen());
+}
+
 TEST_F(KitSdl, InTheBackgroundPumpWaitsForTheFocusAndHeldKeysAreLetGo) {
     Open();
     XWindow window;
