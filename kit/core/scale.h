@@ -19,6 +19,16 @@ struct Placement {
 // client, and the picture centred there.
 Placement FitWholeScale(int clientWidth, int clientHeight, int width, int height);
 
+// True when the placed picture lies wholly inside the client, as at every scale FitWholeScale
+// gives unless the client is smaller than the picture itself.
+bool PictureInside(const Placement& placement, int width, int height, int clientWidth,
+                   int clientHeight);
+
+// Called by a backend's present to redraw only the game rows that changed: rows firstRow to
+// firstRow + rowCount - 1 of a picture lying wholly inside the client, the bars left as they are.
+void DrawScaledRows(const std::uint32_t* picture, int width, const Placement& placement,
+                    std::uint32_t* client, std::size_t pitch, int firstRow, int rowCount);
+
 // Called by a backend's present: the picture (0x00RRGGBB, width x height) scaled as placed into
 // a client of 32-bit pixels, `pitch` pixels a row, with black everywhere else.
 void DrawScaled(const std::uint32_t* picture, int width, int height, const Placement& placement,

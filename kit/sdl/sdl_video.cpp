@@ -26,6 +26,11 @@ SDL_Surface* windowSurface = nullptr;  // only on the surface path
 bool surfaceStale = false;
 // The client in the surface's own format, where that is not the back screen's.
 std::vector<std::uint32_t> scaledFrame;
+// The back screen as the surface last showed it, whole; empty when the surface needs a whole
+// redraw (new, resized or uncovered). Rows that did not change are neither scaled nor sent again:
+// most of a frame is still sky.
+std::vector<std::uint32_t> shownFrame;
+std::vector<SDL_Rect> changedBands;
 // Where the window was, and how large, before it went full screen.
 SDL_Rect windowedPlace{};
 // The back screen's size, which the client shows at a whole-number scale.
@@ -120,10 +125,46 @@ void StorePixel(const SDL_PixelFormat& f, std::uint32_t rgb, Uint8* at) {
     }
 }
 
+// Scales and sends only the bands of rows that changed since the frame the surface shows; false
+// when the surface needs a whole redraw instead.
+bool PresentChangedRows(SDL_Surface* s, const std::uint32_t* pixels, int width, int height,
+                        const kit::Placement& placement) {
+    const auto frameSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (shownFrame.size() != frameSize ||
+        !kit::PictureInside(placement, width, height, s->w, s->h)) {
+        return false;
+    }
+    changedBands.clear();
+    const auto rowBytes = static_cast<std::size_t>(width) * sizeof *pixels;
+    for (int y = 0; y < height;) {
+        const auto changed = [&](int row) {
+            const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+            return std::memcmp(pixels + at, shownFrame.data() + at, rowBytes) != 0;
+        };
+        if (!changed(y)) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < height && changed(end)) {
+            ++end;
+        }
+        kit::DrawScaledRows(pixels, width, placement, static_cast<std::uint32_t*>(s->pixels),
+                            static_cast<std::size_t>(s->pitch) / 4, y, end - y);
+        std::memcpy(shownFrame.data() + static_cast<std::size_t>(y) * width,
+                    pixels + static_cast<std::size_t>(y) * width, rowBytes * (end - y));
+        changedBands.push_back(SDL_Rect{placement.left, placement.top + y * placement.scale,
+                                        width * placement.scale, (end - y) * placement.scale});
+        y = end;
+    }
+    return true;
+}
+
 int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     if (surfaceStale || windowSurface == nullptr) {
         windowSurface = SDL_GetWindowSurface(window);
         surfaceStale = false;
+        shownFrame.clear();
         if (windowSurface == nullptr) {
             return -1;
         }
@@ -135,9 +176,15 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     // The surface is the client in real pixels: the picture goes in at its whole-number scale.
     const kit::Placement placement = PlaceInClient(s->w, s->h);
     const SDL_PixelFormat& f = *s->format;
+    bool whole = true;
     if (f.format == SDL_PIXELFORMAT_RGB888) {
-        kit::DrawScaled(pixels, width, height, placement, static_cast<std::uint32_t*>(s->pixels),
-                        static_cast<std::size_t>(s->pitch) / 4, s->w, s->h);
+        whole = !PresentChangedRows(s, pixels, width, height, placement);
+        if (whole) {
+            kit::DrawScaled(pixels, width, height, placement,
+                            static_cast<std::uint32_t*>(s->pixels),
+                            static_cast<std::size_t>(s->pitch) / 4, s->w, s->h);
+            shownFrame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+        }
     } else {
         // Any other format: scaled first, then converted a pixel at a time.
         scaledFrame.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
@@ -154,7 +201,13 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     if (SDL_MUSTLOCK(s)) {
         SDL_UnlockSurface(s);
     }
-    return SDL_UpdateWindowSurface(window) == 0 ? 0 : -1;
+    if (whole) {
+        return SDL_UpdateWindowSurface(window) == 0 ? 0 : -1;
+    }
+    return SDL_UpdateWindowSurfaceRects(window, changedBands.data(),
+                                        static_cast<int>(changedBands.size())) == 0
+               ? 0
+               : -1;
 }
 
 int PresentWithRenderer(const std::uint32_t* pixels, int width, int height) {
@@ -191,7 +244,6 @@ bool OpenWindow(const kit::WindowSettings& settings, std::string* why) {
         *why = std::string("brakka: cannot open a window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window, settings.width, settings.height);
     SetIcon(settings.iconResource);
     // A renderer that cannot start leaves the software surface, which every driver has.
     if (!(WantVsyncPath() && OpenVsyncPath(settings.width, settings.height)) &&
@@ -199,6 +251,8 @@ bool OpenWindow(const kit::WindowSettings& settings, std::string* why) {
         *why = std::string("brakka: cannot draw into the window: ") + SDL_GetError();
         return false;
     }
+    // Set last: making a renderer can give the window a new X window, without the hint.
+    SDL_SetWindowMinimumSize(window, settings.width, settings.height);
     return true;
 }
 
@@ -217,6 +271,7 @@ void CloseWindow() {
     windowSurface = nullptr;
     window = nullptr;
     scaledFrame = std::vector<std::uint32_t>();
+    shownFrame = std::vector<std::uint32_t>();
     windowedPlace = SDL_Rect{};
 }
 

@@ -33,7 +33,7 @@ TEST(DrawScaled, EveryClientPixelIsItsGamePixelOrBlack) {
                                                 0x00ffffff, 0x00123456, 0x00abcdef};
     struct Case {
         int clientWidth, clientHeight;
-    } cases[] = {{3, 2}, {6, 4}, {7, 5}, {10, 9}, {2, 1}, {1, 7}, {13, 4}};
+    } cases[] = {{3, 2}, {6, 4}, {7, 5}, {10, 9}, {2, 1}, {1, 7}, {13, 4}, {16, 10}, {25, 12}};
     for (const Case& c : cases) {
         const kit::Placement p = kit::FitWholeScale(c.clientWidth, c.clientHeight, 3, 2);
         const std::size_t pitch = static_cast<std::size_t>(c.clientWidth) + 3;  // a wider row
@@ -57,6 +57,28 @@ TEST(DrawScaled, EveryClientPixelIsItsGamePixelOrBlack) {
                     << c.clientWidth << "x" << c.clientHeight << " at " << x << ", " << y;
             }
         }
+    }
+}
+
+// Redrawing only a changed game row leaves the client as a whole redraw of the new picture would.
+TEST(DrawScaledRows, RedrawnRowsMatchAWholeRedraw) {
+    std::vector<std::uint32_t> picture = {1, 2, 3, 4, 5, 6, 7, 8, 9};  // 3x3
+    for (int scale : {1, 2, 3, 5}) {
+        const int clientWidth = 3 * scale + 4;
+        const int clientHeight = 3 * scale + 2;
+        const kit::Placement p = kit::FitWholeScale(clientWidth, clientHeight, 3, 3);
+        ASSERT_EQ(p.scale, scale);
+        ASSERT_TRUE(kit::PictureInside(p, 3, 3, clientWidth, clientHeight));
+        const auto pitch = static_cast<std::size_t>(clientWidth);
+        std::vector<std::uint32_t> client(pitch * static_cast<std::size_t>(clientHeight));
+        kit::DrawScaled(picture.data(), 3, 3, p, client.data(), pitch, clientWidth, clientHeight);
+        std::vector<std::uint32_t> changed = picture;
+        changed[3] = 40;  // the middle row
+        changed[5] = 60;
+        kit::DrawScaledRows(changed.data(), 3, p, client.data(), pitch, 1, 1);
+        std::vector<std::uint32_t> whole(client.size());
+        kit::DrawScaled(changed.data(), 3, 3, p, whole.data(), pitch, clientWidth, clientHeight);
+        EXPECT_EQ(client, whole) << "scale " << scale;
     }
 }
 

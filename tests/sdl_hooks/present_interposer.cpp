@@ -1,4 +1,5 @@
-// SDL_UpdateWindowSurface and SDL_RenderPresent, passed on to SDL's own definitions and noted.
+// SDL_UpdateWindowSurface, SDL_UpdateWindowSurfaceRects and SDL_RenderPresent, passed on to SDL's
+// own definitions and noted.
 #include "tests/sdl_hooks/present_interposer.h"
 
 #include "tests/sdl_hooks/next_definition.h"
@@ -16,6 +17,15 @@ extern "C" int SDL_UpdateWindowSurface(void* window) {
     static const auto next =
         presentwatch::NextDefinition<UpdateWindowSurfaceFn>("SDL_UpdateWindowSurface");
     const int result = next(window);
+    presentwatch::FramePresented(window, result == 0);
+    return result;
+}
+
+// The surface path when only some rows changed.
+extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+    using Fn = int (*)(void*, const void*, int);
+    static const auto next = presentwatch::NextDefinition<Fn>("SDL_UpdateWindowSurfaceRects");
+    const int result = next(window, rects, count);
     presentwatch::FramePresented(window, result == 0);
     return result;
 }

@@ -1,4 +1,4 @@
-// Stands in for the two SDL calls through which the SDL backend shows a frame, so that a test
+// Stands in for the SDL calls through which the SDL backend shows a frame, so that a test
 // program or a preloaded library sees every frame reach the window without the backend knowing.
 // Written without SDL's headers, so that it also builds into the benchmark's preloaded clock.
 #pragma once
