@@ -35,6 +35,8 @@ need() {
 need Xvfb xvfb
 need xdotool xdotool
 need jq jq
+need xprop x11-utils
+need openbox openbox
 
 echo "== building in $build (Release)"
 if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=sdl \
@@ -59,10 +61,13 @@ percentile() {
 passed=0
 failed=0
 rows=()
-# row FIGURE GAME FLOOR RATIO TARGET OK: one line of the table; OK is 1 or 0.
+# row FIGURE GAME FLOOR RATIO TARGET OK: one line of the table; OK is 1 or 0, or - for a figure
+# shown without a target.
 row() {
     local verdict=FAIL
-    if [ "$6" = 1 ]; then
+    if [ "$6" = - ]; then
+        verdict=-
+    elif [ "$6" = 1 ]; then
         verdict=PASS
         passed=$((passed + 1))
     else
@@ -112,9 +117,10 @@ row "heap allocations beyond list nodes, any frame" "$(calc "$other_allocs" 2)" 
 
 # ---- In a real window ------------------------------------------------------------------------
 
-# start_xvfb NAME: an X server of its own; its display number goes to $work/NAME.display.
+# start_xvfb NAME [SCREEN]: an X server of its own, 1024x768x24 unless SCREEN says otherwise;
+# its display number goes to $work/NAME.display.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/$1.display" \
+    Xvfb -displayfd 3 -screen 0 "${2:-1024x768x24}" -noreset -nolisten tcp 3>"$work/$1.display" \
         2>"$work/$1.xlog" &
     pids+=($!)
     local tries=0
@@ -201,10 +207,10 @@ hold() {
     sleep "$2"
     xdotool keyup "$1"
 }
-# The player: starts a round, flies up, right and left bombing all the while, then dives into
+# player DISPLAY: starts a round, flies up, right and left bombing all the while, then dives into
 # the ground, which ends the round in about two seconds; a round lasts about four.
 player() {
-    export DISPLAY=":$display_a"
+    export DISPLAY=":$1"
     while true; do
         hold s 0.15
         xdotool keydown z
@@ -236,7 +242,7 @@ DISPLAY=":$display_b" xdotool search --sync --name '^Brakka floor$' windowfocus 
 # gets one too, so that the libraries compared below differ only by what each program is.
 DISPLAY=":$display_b" xdotool key s
 sleep 1
-player >/dev/null 2>&1 &
+player "$display_a" >/dev/null 2>&1 &
 player_pid=$!
 pids+=("$player_pid")
 sleep 1
@@ -306,11 +312,117 @@ took=0
 row "the game took the keys (a round ended)" "$([ $took = 1 ] && echo yes || echo no)" "-" "-" \
     "yes" "$took"
 
+# ---- Scaled up, in a window manager --------------------------------------------------------
+
+echo "== the game alone at 1x, 2x and full screen, $play_seconds s of play each"
+# A screen large enough for a 1280x800 client, and a window manager on it, which resizes the
+# window and takes it to full screen as on a desktop (without one, nothing would honour the
+# full-screen request). The rows above keep their display without one, as before.
+big_screen=1920x1200
+start_xvfb c "${big_screen}x24"
+display_c="$(head -n 1 "$work/c.display")"
+mkdir -p "$work/wm-config"
+DISPLAY=":$display_c" XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable \
+    >"$work/openbox.log" 2>&1 &
+pids+=($!)
+tries=0
+until DISPLAY=":$display_c" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ]; then
+        cat "$work/openbox.log" >&2
+        echo "bench: openbox did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+client_size() {
+    DISPLAY=":$display_c" xwininfo -id "$1" 2>/dev/null |
+        awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# scaled_play NAME SIZE: a fresh game on the big screen, its client area brought to SIZE
+# (640x400 as it opens, a larger size by resizing, or full for F11), then played for the
+# measured stretch; sets scaled_cpu and scaled_kb, or leaves them empty when the window never
+# got that size or no round ended (the keys did not reach the game).
+scaled_play() {
+    scaled_cpu=""
+    scaled_kb=""
+    launch game "$display_c" "$run/brakka" "$work/scaled-$1"
+    local pid=$launched win want="$2" tries=0 t0 t1 c0 c1
+    if ! wait_first "$work/scaled-$1"; then
+        stop "$pid"
+        return
+    fi
+    win="$(DISPLAY=":$display_c" xdotool search --sync --name '^Brakka Vornathrix$' | head -n 1)"
+    # The window manager gives a new window the focus; the keys below need it.
+    until [ "$(DISPLAY=":$display_c" xdotool getwindowfocus 2>/dev/null)" = "$win" ] ||
+        [ "$tries" -gt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    case "$2" in
+        640x400) ;;
+        full)
+            want="$big_screen"
+            DISPLAY=":$display_c" xdotool key F11
+            ;;
+        *) DISPLAY=":$display_c" xdotool windowsize "$win" "${2%x*}" "${2#*x}" ;;
+    esac
+    tries=0
+    until [ "$(client_size "$win")" = "$want" ] || [ "$tries" -gt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    echo "   $1: client area $(client_size "$win"), wanted $want"
+    if [ "$(client_size "$win")" = "$want" ]; then
+        touch "$work/scaled-$1.started"
+        player "$display_c" >/dev/null 2>&1 &
+        local player_pid=$!
+        pids+=("$player_pid")
+        sleep 1
+        t0="${EPOCHREALTIME/./}"
+        c0="$(cpu_ticks "$pid")"
+        sleep "$play_seconds"
+        t1="${EPOCHREALTIME/./}"
+        if [ -e "/proc/$pid/stat" ] && [ "$work/game/vorn.dat" -nt "$work/scaled-$1.started" ]; then
+            c1="$(cpu_ticks "$pid")"
+            scaled_cpu="$(calc "($c1 - $c0) / $tick_hz / (($t1 - $t0) / 1000000) * 100" 2)"
+            scaled_kb="$(peak_kb "$pid")"
+        fi
+        stop "$player_pid"
+        DISPLAY=":$display_c" xdotool keyup z Up Down Left Right s 2>/dev/null
+    fi
+    stop "$pid"
+}
+scaled_play 1x 640x400
+cpu_1x="$scaled_cpu"
+kb_1x="$scaled_kb"
+scaled_play 2x 1280x800
+cpu_2x="$scaled_cpu"
+kb_2x="$scaled_kb"
+scaled_play full full
+cpu_full="$scaled_cpu"
+kb_full="$scaled_kb"
+mb() { [ -n "$1" ] && calc "$1 / 1024" 1 || echo "-"; }
+times_1x() { [ -n "$1" ] && [ -n "$cpu_1x" ] && echo "$(calc "$1 / $cpu_1x")x" || echo "-"; }
+row "scaled: CPU at 1x, 640x400 (% of a core)" "${cpu_1x:--}" "-" "-" "-" \
+    "$([ -n "$cpu_1x" ] && echo - || echo 0)"
+row "scaled: CPU at 2x, 1280x800 (% of a core)" "${cpu_2x:--}" "-" "$(times_1x "$cpu_2x")" \
+    "<= 1.5x 1x" "$(holds "$cpu_2x <= 1.5 * $cpu_1x")"
+row "scaled: CPU full screen, $big_screen 3x (%)" "${cpu_full:--}" "-" "$(times_1x "$cpu_full")" \
+    "-" "$([ -n "$cpu_full" ] && echo - || echo 0)"
+row "scaled: peak RSS at 1x (MiB)" "$(mb "$kb_1x")" "-" "-" "-" "$([ -n "$kb_1x" ] && echo - || echo 0)"
+row "scaled: peak RSS at 2x (MiB)" "$(mb "$kb_2x")" "-" "-" "-" "$([ -n "$kb_2x" ] && echo - || echo 0)"
+row "scaled: peak RSS full screen (MiB)" "$(mb "$kb_full")" "-" "-" "-" \
+    "$([ -n "$kb_full" ] && echo - || echo 0)"
+
 echo
 echo "Per frame: fastest of 9 interleaved repetitions. Window: Xvfb 24-bit, SDL_AUDIODRIVER=$audio,"
 echo "display refresh ${refresh} Hz, ${play_seconds} s of play measured over ${wall_s} s of wall time."
 echo "Shared libraries mapped: the game $(wc -l <"$work/game.libs"), the floor $(wc -l <"$work/floor.libs");" \
     "beyond the floor's (libpng, zlib, the C++ runtime aside): ${extra_libs:-none}."
+echo "Scaled: each a fresh game alone on a ${big_screen}x24 Xvfb with openbox, played $play_seconds s;" \
+    "ratio to the 1x figure; peak RSS is VmHWM at the stretch's end."
 printf '%-46s %9s %9s %7s  %-15s %s\n' figure game floor ratio target result
 for line in "${rows[@]}"; do
     echo "$line"

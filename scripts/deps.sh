@@ -25,4 +25,4 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev
-               libbenchmark-dev jq libx11-dev desktop-file-utils)
+               libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl)

@@ -49,9 +49,11 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 # The test command provides the display; run by hand, the test starts an X server of its own.
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" \
-        2>"$work/xvfb.log" &
+# A test that needs a screen of its own size sets own_screen (WxHxDEPTH) before sourcing this
+# file and always gets its own server, whatever DISPLAY says.
+if [ -z "${DISPLAY:-}" ] || [ -n "${own_screen:-}" ]; then
+    Xvfb -displayfd 3 -screen 0 "${own_screen:-1024x768x24}" -noreset -nolisten tcp \
+        3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
