@@ -134,6 +134,36 @@ void WindowPixelSize(int* width, int* height) {
     }
 }
 
+bool ResizeWindow(int width, int height) {
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_SetWindowSize(window, width, height);
+    for (int tries = 0; tries < 100; ++tries) {
+        int w = 0;
+        int h = 0;
+        SDL_PumpEvents();
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == width && h == height) {
+            return true;
+        }
+        SDL_Delay(20);
+    }
+    return false;
+}
+
+void PointerInWindow(int* x, int* y) {
+    int windowX = 0;
+    int windowY = 0;
+    if (SDL_Window* window = SDL_GetKeyboardFocus()) {
+        SDL_GetWindowPosition(window, &windowX, &windowY);
+    }
+    SDL_GetGlobalMouseState(x, y);
+    *x -= windowX;
+    *y -= windowY;
+}
+
 int DisplayRefreshHz() {
     SDL_DisplayMode mode;
     SDL_Window* window = SDL_GetKeyboardFocus();

@@ -32,6 +32,11 @@ void PushWindowClose();
 // Whether the game's window is full screen, and its client size in real pixels.
 bool WindowFullScreen();
 void WindowPixelSize(int* width, int* height);
+// Resizes the game's window as a player dragging its border would, and waits until it has
+// that size; false when it does not get it.
+bool ResizeWindow(int width, int height);
+// Where the pointer is, in the window's client coordinates, as the X server reports it.
+void PointerInWindow(int* x, int* y);
 
 // The refresh rate the window's display reports, 0 when it has none (as under Xvfb).
 int DisplayRefreshHz();

@@ -336,6 +336,33 @@ TEST_F(KitSdl, FullScreenKeysSwitchTheWindowAndNeverReachTheGame) {
     EXPECT_FALSE(sdlhooks::WindowFullScreen());
 }
 
+// The pointer goes to the back screen's (x, y) wherever the scale and the bars put it, clamped
+// to the back screen. (The test's screen is 1024x768: every pointer position stays on it.)
+TEST_F(KitSdl, CursorPositionIsInTheBackScreensCoordinatesAtAnyScale) {
+    Open();
+    struct Case {
+        int clientWidth, clientHeight;
+        int x, y;          // asked for
+        int wantX, wantY;  // in the client
+    } cases[] = {
+        {640, 400, 10, 20, 10, 20},    {1280, 800, 10, 20, 20, 40}, {1000, 700, 700, 500, 820, 550},
+        {1000, 700, 10, 20, 190, 170}, {1000, 700, 0, 0, 180, 150},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sdlhooks::ResizeWindow(c.clientWidth, c.clientHeight));
+        ASSERT_EQ(SetCursorPosition(c.x, c.y), 0);
+        int x = -1;
+        int y = -1;
+        for (int tries = 0; tries < 50 && (x != c.wantX || y != c.wantY); ++tries) {
+            ASSERT_EQ(PumpMessages(), 0);
+            sdlhooks::PointerInWindow(&x, &y);
+            SleepMilliseconds(10);
+        }
+        EXPECT_EQ(x, c.wantX) << c.clientWidth << "x" << c.clientHeight << " at " << c.x;
+        EXPECT_EQ(y, c.wantY) << c.clientWidth << "x" << c.clientHeight << " at " << c.y;
+    }
+}
+
 TEST_F(KitSdl, InTheBackgroundPumpWaitsForTheFocusAndHeldKeysAreLetGo) {
     Open();
     XWindow window;
