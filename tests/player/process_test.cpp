@@ -202,15 +202,18 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     EXPECT_TRUE(away == stillAway) << "frames ran while another window had the focus";
 
     // Back with the focus, S held: the field scrolls on, or, had the round ended, a new one starts.
+    // The X server without a window manager can take a moment to hand the focus back.
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
     player::HoldKey("s", true);
-    Pause(500);
-    const std::vector<std::uint32_t> back = player::Screenshot(window);
+    std::vector<std::uint32_t> back;
+    const bool moved = WaitFor(3000, [&] {
+        back = player::Screenshot(window);
+        return back.size() == 640u * 400u && back != stillAway;
+    });
     player::HoldKey("s", false);
-    ASSERT_EQ(back.size(), 640u * 400u);
-    EXPECT_FALSE(back == stillAway)
-        << "no frame ran with the focus back; windows of that name: "
-        << player::Capture("xdotool search --name '^Brakka Vornathrix$'");
+    EXPECT_TRUE(moved) << "no frame ran within 3 s of the focus coming back; windows of that name: "
+                       << player::Capture("xdotool search --name '^Brakka Vornathrix$'")
+                       << ", focused: " << player::FocusedWindow();
     EXPECT_TRUE(game.Running()) << game.Stderr();
 
     Press("Escape");
