@@ -1,15 +1,17 @@
 // Test fixtures: scratch folders and files made on the spot.
 #include "tests/support/fixtures.h"
 
-#include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "tools/png/png_encode.h"
 
 namespace fixtures {
 
@@ -31,51 +33,48 @@ ScratchDir::~ScratchDir() {
 
 void WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& pixels, PngKind kind) {
-    std::vector<std::uint8_t> rgba(pixels.size() * 4);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        rgba[4 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
-        rgba[4 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
-        rgba[4 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
-        rgba[4 * i + 3] = static_cast<std::uint8_t>(pixels[i] >> 24);
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgb;
-    const void* buffer = rgba.data();
-    if (kind == PngKind::Rgb) {
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            rgb.insert(rgb.end(), {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]});
-        }
-        image.format = PNG_FORMAT_RGB;
-        buffer = rgb.data();
-    } else if (kind == PngKind::PaletteWithTrns) {
-        // The simplified writer keeps a colour map with alpha as a palette and a tRNS chunk.
-        image.format = PNG_FORMAT_RGBA_COLORMAP;
-        std::vector<std::uint8_t> colourMap;
-        std::vector<std::uint8_t> indices(pixels.size());
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            std::size_t entry = 0;
-            while (entry < colourMap.size() / 4 &&
-                   std::memcmp(&colourMap[entry * 4], &rgba[4 * i], 4) != 0) {
-                ++entry;
+    pngencode::Image image;
+    image.width = width;
+    image.height = height;
+    const auto channel = [](std::uint32_t pixel, int shift) {
+        return static_cast<std::uint8_t>(pixel >> shift);
+    };
+    if (kind == PngKind::PaletteWithTrns) {
+        // One palette entry for each colour with its alpha; the tRNS chunk runs to the last entry
+        // that is not opaque, and is left out when every entry is.
+        image.colourType = pngencode::ColourType::Palette;
+        std::vector<std::uint32_t> entries;
+        for (std::uint32_t pixel : pixels) {
+            auto entry = std::find(entries.begin(), entries.end(), pixel);
+            if (entry == entries.end()) {
+                entries.push_back(pixel);
+                entry = entries.end() - 1;
             }
-            if (entry == colourMap.size() / 4) {
-                colourMap.insert(colourMap.end(), &rgba[4 * i], &rgba[4 * i] + 4);
+            image.pixels.push_back(static_cast<std::uint8_t>(entry - entries.begin()));
+        }
+        std::size_t alphaEntries = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            image.palette.insert(
+                image.palette.end(),
+                {channel(entries[i], 16), channel(entries[i], 8), channel(entries[i], 0)});
+            image.paletteAlpha.push_back(channel(entries[i], 24));
+            if (channel(entries[i], 24) != 255) {
+                alphaEntries = i + 1;
             }
-            indices[i] = static_cast<std::uint8_t>(entry);
         }
-        image.colormap_entries = static_cast<png_uint_32>(colourMap.size() / 4);
-        if (!png_image_write_to_file(&image, path.c_str(), 0, indices.data(), 0,
-                                     colourMap.data())) {
-            throw std::runtime_error("cannot write " + path);
+        image.paletteAlpha.resize(alphaEntries);
+    } else {
+        const bool alpha = kind == PngKind::Rgba;
+        image.colourType = alpha ? pngencode::ColourType::Rgba : pngencode::ColourType::Rgb;
+        for (std::uint32_t pixel : pixels) {
+            image.pixels.insert(image.pixels.end(),
+                                {channel(pixel, 16), channel(pixel, 8), channel(pixel, 0)});
+            if (alpha) {
+                image.pixels.push_back(channel(pixel, 24));
+            }
         }
-        return;
     }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, buffer, 0, nullptr)) {
+    if (!pngencode::WriteFile(path, image)) {
         throw std::runtime_error("cannot write " + path);
     }
 }

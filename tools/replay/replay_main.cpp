@@ -1,7 +1,5 @@
 // brakka-replay: runs the real game on the headless kit from a script of input bits and prints
 // one trace line per frame.
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "app/game.h"
 #include "kit/core/input.h"
 #include "kit/headless/headless.h"
+#include "tools/png/png_encode.h"
 #include "tools/replay/script.h"
 #include "tools/replay/trace.h"
 
@@ -25,19 +24,16 @@ constexpr int kExitLoadError = 1;
 constexpr int kKeyedBits = 14;
 
 bool WriteShot(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    pngencode::Image shot;
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize(static_cast<std::size_t>(width) * height * 3);
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        rgb[3 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
-        rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
-        rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
+        shot.pixels[3 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
+        shot.pixels[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+        shot.pixels[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    return pngencode::WriteFile(path, shot);
 }
 
 // Frame number to the file that gets something of that frame.
