@@ -3,12 +3,14 @@
 # On a difference it shows the first frame that differs, field by field, and the objects of the
 # run at that frame and the one before it, so that a reviewer sees what changed.
 # usage: check_replay.sh REPLAY DATA_DIR SCRIPT EXPECTED_TRACE
+# BRAKKA_RUNNER, when set, is the command that runs REPLAY (wine64 for the Windows build).
 set -euo pipefail
 replay="$1" data="$2" script="$3" expected="$4"
+runner=(${BRAKKA_RUNNER:-})
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$data"/vorn01.png "$data"/vorn02.png "$data"/vorn1[1-4].wav "$data"/vorn.dat "$work"/
-(cd "$work" && "$replay" "$script" > trace.txt)
+(cd "$work" && "${runner[@]}" "$replay" "$script" > trace.txt)
 if cmp -s "$expected" "$work/trace.txt"; then
     echo "$(wc -l < "$expected") frames as expected"
     exit 0
@@ -33,7 +35,7 @@ frame="${gots[0]:-${wants[0]:-}}"
 if [[ "$frame" =~ ^[0-9]+$ ]]; then
     args=(--objects "$frame=$work/now.txt")
     [ "$frame" -gt 0 ] && args+=(--objects "$((frame - 1))=$work/before.txt")
-    (cd "$work" && "$replay" "$script" "${args[@]}" > /dev/null) || true
+    (cd "$work" && "${runner[@]}" "$replay" "$script" "${args[@]}" > /dev/null) || true
     if [ -f "$work/before.txt" ]; then
         echo "objects of this run one frame earlier, which the expectation agreed with:"
         sed 's/^/  /' "$work/before.txt"

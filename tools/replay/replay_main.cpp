@@ -1,6 +1,10 @@
 // brakka-replay: runs the real game on the headless kit from a script of input bits and prints
 // one trace line per frame.
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -123,6 +127,10 @@ bool TakeFrameFile(const std::string& value, FrameFiles* files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The trace is compared byte for byte with the Linux one: no carriage returns.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (argc < 2) {
         return Usage();
     }
