@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the game's Windows programs with mingw-w64 into build-windows/ and runs what of
-# them can be tested here under Wine: the PNG fixture table against Windows' own decoder and the
-# golden replays through brakka-replay.exe, whose traces must equal the Linux ones byte for byte.
+# them can be tested here under Wine: the game's unit tests on the headless kit, the PNG fixture
+# table against Windows' own decoder, and the golden replays through brakka-replay.exe, whose
+# traces must equal the Linux ones byte for byte.
 # The Windows window backend (brakka.exe and its zip) is still to come.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,14 +1,13 @@
 // Test fixtures: scratch folders and files made on the spot.
 #include "tests/support/fixtures.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "tools/png/png_encode.h"
@@ -16,11 +15,20 @@
 namespace fixtures {
 
 ScratchDir::ScratchDir() {
-    char pattern[] = "/tmp/brakka-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    // A new folder of a random name in the system's temporary folder, on every platform.
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            base / ("brakka-test-" + std::to_string(random()) + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+        }
     }
-    path_ = pattern;
+    if (path_.empty()) {
+        throw std::runtime_error("cannot make a scratch folder in " + base.string());
+    }
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
 }
@@ -125,7 +133,11 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 std::string CommandOutput(const std::string& command) {
     std::string out;
+#ifdef _WIN32
+    FILE* pipe = _popen(command.c_str(), "r");
+#else
     FILE* pipe = popen(command.c_str(), "r");
+#endif
     if (pipe == nullptr) {
         return out;
     }
@@ -134,7 +146,11 @@ std::string CommandOutput(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         out.append(buffer, n);
     }
+#ifdef _WIN32
+    _pclose(pipe);
+#else
     pclose(pipe);
+#endif
     return out;
 }
 
