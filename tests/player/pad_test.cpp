@@ -5,10 +5,10 @@
 #include <string>
 
 #include "kit/kit.h"
-#include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/player/player_game.h"
-#include "tests/support/fresh_run.h"
 #include "tests/player/x_display.h"
+#include "tests/sdl_hooks/sdl_test_hooks.h"
+#include "tests/support/fresh_run.h"
 
 namespace {
 

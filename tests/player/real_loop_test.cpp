@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/player/player_game.h"
 #include "tests/player/x_display.h"
+#include "tests/sdl_hooks/sdl_test_hooks.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "kit/core/sound.h"
 #include "kit/kit.h"
-#include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/player/heard.h"
 #include "tests/player/player_game.h"
+#include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/support/fresh_run.h"
 
 namespace {
