@@ -26,7 +26,7 @@ fi
 # A kept-alive server, and COM's service started outside ctest: a service the first test
 # started would hold ctest's output pipe open until the test's timeout.
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
-timeout 60 "$wine64" "$build/run/image_decoder_test.exe" >/dev/null 2>&1 || true
+timeout 60 "$wine64" "$build/tests/kit/image_decoder_test.exe" >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 || status=$?
 /usr/lib/wine/wineserver -k || true

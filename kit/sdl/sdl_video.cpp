@@ -136,11 +136,11 @@ bool PresentChangedRows(SDL_Surface* s, const std::uint32_t* pixels, int width, 
     }
     changedBands.clear();
     const auto rowBytes = static_cast<std::size_t>(width) * sizeof *pixels;
+    const auto changed = [&](int row) {
+        const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        return std::memcmp(pixels + at, shownFrame.data() + at, rowBytes) != 0;
+    };
     for (int y = 0; y < height;) {
-        const auto changed = [&](int row) {
-            const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-            return std::memcmp(pixels + at, shownFrame.data() + at, rowBytes) != 0;
-        };
         if (!changed(y)) {
             ++y;
             continue;
