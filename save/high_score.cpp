@@ -35,8 +35,8 @@ int ReadHighScore(int& highScore) {
     }
     // A short file is no error: the missing bytes stay zero. A read that fails outright, as on
     // a folder by that name, is a file that cannot be opened on every platform.
-    static_cast<void>(std::fread(buffer, 1, kFileBytes, file));
-    const bool readFailed = std::ferror(file) != 0;
+    const bool readFailed =
+        std::fread(buffer, 1, kFileBytes, file) < kFileBytes && std::ferror(file) != 0;
     std::fclose(file);
     if (readFailed) {
         return -1;

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The Debian package: built, passed by lintian, its control fields and files checked, and the
+# game started from its unpacked files in a real window under Xvfb.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/deps.sh"
+# Another install may hold the dpkg lock for a while.
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" xvfb xauth xdotool x11-utils \
+        imagemagick desktop-file-utils man-db && break
+    [ "$attempt" -lt 10 ] || exit 1
+    echo "apt-get failed, trying again in 30 s"
+    sleep 30
+done
+
+passed=0
+failed=0
+work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-deb.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+unpacked="$work/root"
+share="$unpacked/usr/share"
+
+# check NAME FUNCTION: runs the check and counts it; a check says why it failed on stdout, which
+# is shown when it fails.
+check() {
+    local name="$1"
+    shift
+    if ("$@") >"$work/check.log" 2>&1; then
+        passed=$((passed + 1))
+        echo "ok   $name"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+        sed 's/^/     /' "$work/check.log"
+        return 1
+    fi
+}
+why() {
+    echo "$@"
+    return 1
+}
+
+echo "== building the package"
+deb=""
+if bash "$root/scripts/build-deb.sh" >"$work/build.log" 2>&1; then
+    deb="$(tail -n 1 "$work/build.log")"
+fi
+if [ -z "$deb" ] || [ ! -f "$deb" ]; then
+    tail -n 30 "$work/build.log"
+    echo
+    echo "deb tests: 0 passed, 1 failed"
+    exit 1
+fi
+passed=$((passed + 1))
+echo "ok   package built: $deb"
+mkdir -p "$unpacked"
+dpkg -x "$deb" "$unpacked" || exit 1
+echo "== contents"
+dpkg-deb -c "$deb"
+echo "== checks"
+
+# No lintian error, and no warning but those the README lists as staying.
+lintian_passes() {
+    lintian --fail-on error --info "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"
+    local status=$?
+    [ "$status" -eq 0 ] || why "lintian exited $status: $(cat "$work/lintian.err")" || return 1
+    local tag
+    for tag in $(sed -n 's/^W: [^ ]*: \([^ ]*\).*/\1/p' "$work/lintian.txt" | sort -u); do
+        grep -q "\`$tag\`" "$root/README.md" || why "warning $tag is neither fixed nor in the README" ||
+            return 1
+    done
+}
+check "lintian: no error, no warning the README does not list" lintian_passes
+echo "     lintian said: $( [ -s "$work/lintian.txt" ] && echo || echo nothing)"
+sed 's/^/       /' "$work/lintian.txt"
+
+control_fields() {
+    local version
+    version="$(sed -n 's/^project(BrakkaVornathrix VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
+    [ -n "$version" ] || why "no VERSION in project() of CMakeLists.txt" || return 1
+    [ "$(dpkg-deb -f "$deb" Package)" = brakka-vornathrix ] || why "wrong Package" || return 1
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+        why "Version $(dpkg-deb -f "$deb" Version), the project's is $version" || return 1
+    [ "$(basename "$deb")" = "brakka-vornathrix_${version}_$(dpkg --print-architecture).deb" ] ||
+        why "file name $(basename "$deb")" || return 1
+    [ "$(dpkg-deb -f "$deb" Section)" = games ] || why "Section is not games" || return 1
+    # The program's own libraries, found by dpkg-shlibdeps.
+    local depends lib
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    for lib in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+        [[ ",$depends," == *", $lib ("* || ",$depends," == *",$lib ("* ]] ||
+            why "Depends lacks $lib: $depends" || return 1
+    done
+}
+check "control: name, the project's version, section, computed dependencies" control_fields
+
+# Every file of the package, and nothing else.
+file_list() {
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
+    sort >"$work/expected.txt" <<'LIST'
+./usr/games/brakka-vornathrix
+./usr/lib/games/brakka-vornathrix/brakka
+./usr/share/applications/brakka-vornathrix.desktop
+./usr/share/doc/brakka-vornathrix/changelog.gz
+./usr/share/doc/brakka-vornathrix/copyright
+./usr/share/games/brakka-vornathrix/vorn.dat
+./usr/share/games/brakka-vornathrix/vorn01.png
+./usr/share/games/brakka-vornathrix/vorn02.png
+./usr/share/games/brakka-vornathrix/vorn11.wav
+./usr/share/games/brakka-vornathrix/vorn12.wav
+./usr/share/games/brakka-vornathrix/vorn13.wav
+./usr/share/games/brakka-vornathrix/vorn14.wav
+./usr/share/icons/hicolor/64x64/apps/brakka-vornathrix.png
+./usr/share/man/man6/brakka-vornathrix.6.gz
+LIST
+    diff -u "$work/expected.txt" "$work/files.txt"
+}
+check "files: exactly the game's" file_list
+
+program() {
+    local command="$unpacked/usr/games/brakka-vornathrix"
+    local binary="$unpacked/usr/lib/games/brakka-vornathrix/brakka"
+    [ "$(stat -c %a "$command")" = 755 ] && head -n 1 "$command" | grep -qx '#!/bin/sh' ||
+        why "usr/games/brakka-vornathrix is not an executable sh script" || return 1
+    file -b "$binary" | grep -q '^ELF 64-bit .*executable.*, stripped' ||
+        why "the program is not a stripped executable: $(file -b "$binary")" || return 1
+    # The command runs the packaged program, wherever the package lies.
+    ! grep -q '/usr' "$command" || why "the command names /usr itself"
+}
+check "program: the command in usr/games, the stripped program in usr/lib/games" program
+
+data_files() {
+    local f
+    for f in vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
+        cmp "$share/games/brakka-vornathrix/$f" "$root/data/$f" || return 1
+    done
+}
+check "data: the shipped files, byte for byte" data_files
+
+desktop_entry() {
+    local entry="$share/applications/brakka-vornathrix.desktop"
+    desktop-file-validate "$entry" || return 1
+    grep -qx 'Exec=brakka-vornathrix' "$entry" || why "Exec is not the packaged command" || return 1
+    grep -qx 'Icon=brakka-vornathrix' "$entry" || why "Icon is not the packaged icon" || return 1
+    local icon="$share/icons/hicolor/64x64/apps/brakka-vornathrix.png"
+    cmp "$icon" "$root/data/brakka.png" || return 1
+    [ "$(identify -format '%wx%h' "$icon")" = 64x64 ] || why "the icon is not 64x64" || return 1
+}
+check "desktop entry valid, its command and 64x64 icon in the package" desktop_entry
+
+manual_page() {
+    local page="$share/man/man6/brakka-vornathrix.6.gz"
+    gzip -t "$page" || return 1
+    # No name or time inside, so the page is the same from one build to the next.
+    [ "$(od -An -tu1 -j 3 -N 5 "$page" | xargs)" = "0 0 0 0 0" ] ||
+        why "the gzip header keeps a name or a time" || return 1
+    MANWIDTH=80 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" || return 1
+    [ ! -s "$work/man.err" ] || why "man warns: $(cat "$work/man.err")" || return 1
+    grep -q 'brakka-vornathrix - ' "$work/man.txt" || why "no NAME line" || return 1
+    grep -q 'vorn.dat' "$work/man.txt" || why "the page does not say where the high score is" ||
+        return 1
+}
+check "manual page: section 6, gzipped, renders without warnings" manual_page
+
+doc_files() {
+    local doc="$share/doc/brakka-vornathrix"
+    grep -q '^Copyright [0-9]' "$doc/copyright" || why "no copyright notice" || return 1
+    local top
+    top="$(gzip -dc "$doc/changelog.gz" | head -n 1)"
+    [ "$top" = "brakka-vornathrix ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
+        why "the changelog's last entry is '$top'" || return 1
+}
+check "copyright notice, changelog of the package's version" doc_files
+
+unpacked_game() {
+    "$root/tests/package/unpacked_game.sh" "$unpacked/usr/games/brakka-vornathrix" \
+        "$root/build-deb/run/brakka-replay" "$share/games/brakka-vornathrix"
+}
+check "the unpacked package's game: title, a round to its end, own vorn.dat, Escape" unpacked_game &&
+    sed 's/^/     /' "$work/check.log"
+
+echo
+echo "deb tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
