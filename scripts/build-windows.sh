@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Cross-builds the game's Windows programs with mingw-w64 into build-windows/ and runs what of
-# them can be tested here under Wine: the game's unit tests on the headless kit, the PNG fixture
-# table against Windows' own decoder, and the golden replays through brakka-replay.exe, whose
-# traces must equal the Linux ones byte for byte.
-# The Windows window backend (brakka.exe and its zip) is still to come.
+# Cross-builds the Windows game with mingw-w64 into build-windows/ and leaves the download,
+# build-windows/brakka-vornathrix-windows.zip. With --test it also runs, under Wine, the unit
+# tests, the PNG fixture table against Windows' own decoder, the golden replays through
+# brakka-replay.exe (traces byte-identical to the Linux ones), and the game from the unpacked
+# zip in real windows (an X server of its own with a window manager), sound caught in a file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
-ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest
+run_tests=0
+[ "${1:-}" = "--test" ] && run_tests=1
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix)
+if [ "$run_tests" -eq 1 ]; then
+    packages+=(wine wine64 googletest xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
+fi
+ensure_packages "${packages[@]}"
 build="$root/build-windows"
 wine64=/usr/lib/wine/wine64
 
+tests_flag=OFF
+[ "$run_tests" -eq 1 ] && tests_flag=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=headless -DBRAKKA_TESTS=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS="$tests_flag" >/dev/null
 cmake --build "$build" -j "$(nproc)"
+echo "Windows download: $build/brakka-vornathrix-windows.zip"
+[ "$run_tests" -eq 1 ] || exit 0
 
 # A Wine prefix of the build's own, without the .NET and browser set-up, and without the crash
 # dialog that would hold a test run for good.
@@ -23,12 +33,40 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 60 "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
         /v Debugger /d '' /f >/dev/null 2>&1
 fi
+
+xvfb_pid=""
+wm_pid=""
+stop_all() {
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap stop_all EXIT
+
+# One X server for every Wine program of the run, as Wine's desktop process stays on the display
+# it first met; a screen larger than 2x the game's, so full screen shows a scale and bars.
+Xvfb -displayfd 3 -screen 0 1400x900x24 -noreset -nolisten tcp 3>"$build/display" \
+    2>"$build/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$build/display" ] && break
+    sleep 0.1
+done
+DISPLAY=":$(head -n 1 "$build/display")"
+export DISPLAY
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do
+    wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
 # A kept-alive server, and COM's service started outside ctest: a service the first test
 # started would hold ctest's output pipe open until the test's timeout.
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
 timeout 60 "$wine64" "$build/tests/kit/image_decoder_test.exe" >/dev/null 2>&1 || true
 status=0
-ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 || status=$?
-/usr/lib/wine/wineserver -k || true
-/usr/lib/wine/wineserver -w || true
+ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L unit || status=$?
+ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L window || status=$?
 exit "$status"

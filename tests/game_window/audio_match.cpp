@@ -29,10 +29,16 @@ constexpr double kQuietRms = 1.0;
 int Usage() {
     std::fprintf(
         stderr,
-        "usage: audio_match CAPTURE.raw RATE CHANNELS SOUND.wav FROM_S TO_S [--minus LOOP.wav]\n"
+        "usage: audio_match CAPTURE.raw RATE CHANNELS SOUND.wav FROM_S TO_S\n"
+        "                   [--minus LOOP.wav [--plain-sum]] [--exact] [--close-gaps]\n"
         "  CAPTURE.raw: signed 16-bit little-endian frames; prints CORRELATION OFFSET_S\n"
         "  for the best start of SOUND.wav's opening between FROM_S and TO_S, after taking\n"
-        "  LOOP.wav, a sound that loops from its own start on, out of the capture\n");
+        "  LOOP.wav, a sound that loops from its own start on, out of the capture (at the\n"
+        "  level that fits best, or with --plain-sum at its own level).\n"
+        "  --exact also prints FRAMES GAPS: how many frames from there on hold the sound's\n"
+        "  own samples exactly, on every channel, as a mixer playing it alone gives them,\n"
+        "  looping, and how many silent frames of the sink's came between them.\n"
+        "  --close-gaps first takes every silent stretch of 64 frames or more out\n");
     return 2;
 }
 
@@ -201,7 +207,7 @@ Match BestMatch(const std::vector<double>& capture, const std::vector<double>& s
 // Takes a looping sound out of the capture: found by its opening within its first period, then
 // repeated from there with the gain that fits the capture best.
 void RemoveLoop(std::vector<double>* capture, const std::vector<double>& loop, int rate,
-                std::size_t openingFrames) {
+                std::size_t openingFrames, bool plainSum) {
     const Match start = BestMatch(*capture, loop, 0, loop.size(), openingFrames);
     double cross = 0;
     double energy = 0;
@@ -210,7 +216,8 @@ void RemoveLoop(std::vector<double>* capture, const std::vector<double>& loop, i
         cross += (*capture)[i] * s;
         energy += s * s;
     }
-    const double gain = energy > 0 ? cross / energy : 0;
+    // A mixer that sums its voices as they are leaves the loop at its own level.
+    const double gain = plainSum ? 1.0 : energy > 0 ? cross / energy : 0;
     double before = 0;
     double after = 0;
     for (std::size_t i = start.at; i < capture->size(); ++i) {
@@ -225,11 +232,107 @@ void RemoveLoop(std::vector<double>* capture, const std::vector<double>& loop, i
                  before > 0 ? 100 * after / before : 0.0);
 }
 
+// Takes the silence a sink without a clock of its own played between the game's buffers out
+// of the capture: every run of at least kGapFrames silent frames after the first sound, which
+// the game's own sound never has while the theme plays. The silence before it stays, so that
+// times until the first sound are the capture's own.
+void CloseGaps(std::vector<std::uint8_t>* bytes, int channels) {
+    constexpr std::size_t kGapFrames = 64;
+    const std::size_t frameBytes = 2 * static_cast<std::size_t>(channels);
+    const std::size_t frames = bytes->size() / frameBytes;
+    const auto silent = [&](std::size_t f) {
+        for (std::size_t b = f * frameBytes; b < (f + 1) * frameBytes; ++b) {
+            if ((*bytes)[b] != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<std::uint8_t> kept;
+    kept.reserve(bytes->size());
+    std::size_t closed = 0;
+    for (std::size_t f = 0; f < frames;) {
+        std::size_t end = f;
+        while (end < frames && silent(end)) {
+            ++end;
+        }
+        if (end - f >= kGapFrames && f > 0) {
+            closed += end - f;
+            f = end;
+            continue;
+        }
+        const std::size_t to = std::max(end, f + 1);
+        kept.insert(kept.end(), bytes->begin() + static_cast<std::ptrdiff_t>(f * frameBytes),
+                    bytes->begin() + static_cast<std::ptrdiff_t>(to * frameBytes));
+        f = to;
+    }
+    std::fprintf(stderr, "audio_match: %zu silent frames taken out\n", closed);
+    bytes->swap(kept);
+}
+
+struct ExactRun {
+    std::size_t frames = 0;  // of the sound, in order, each exactly its own samples
+    std::size_t gaps = 0;    // silent frames of the capture's between them
+};
+
+// How much of the capture from `at` on is the sound's own samples on every channel, the sound
+// repeated as a loop: what the mixer gives for it alone, sample for sample. A sink without a
+// clock of its own plays silence where it ran ahead of the game; those silent frames are
+// counted apart, and the sound must go on after them where it left off.
+ExactRun ExactFrames(const std::vector<std::uint8_t>& bytes, int channels, const kit::Pcm& pcm,
+                     std::size_t at) {
+    const std::size_t frameBytes = 2 * static_cast<std::size_t>(channels);
+    const std::size_t soundFrames = pcm.samples.size() / static_cast<std::size_t>(pcm.channels);
+    const auto sample = [&](std::size_t f, int c) {
+        const std::size_t byte = f * frameBytes + 2 * static_cast<std::size_t>(c);
+        return static_cast<std::int16_t>(
+            static_cast<std::uint16_t>(bytes[byte] | bytes[byte + 1] << 8));
+    };
+    ExactRun run;
+    for (std::size_t f = at; soundFrames > 0 && (f + 1) * frameBytes <= bytes.size(); ++f) {
+        const std::size_t s = run.frames % soundFrames;
+        bool same = true;
+        bool silent = true;
+        for (int c = 0; c < channels; ++c) {
+            const int from = pcm.channels == 1 ? 0 : std::min(c, pcm.channels - 1);
+            const std::int16_t want = pcm.samples[s * static_cast<std::size_t>(pcm.channels) +
+                                                  static_cast<std::size_t>(from)];
+            same = same && sample(f, c) == want;
+            silent = silent && sample(f, c) == 0;
+        }
+        if (same) {
+            ++run.frames;
+        } else if (silent) {
+            ++run.gaps;
+        } else {
+            break;
+        }
+    }
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7 && !(argc == 9 && std::strcmp(argv[7], "--minus") == 0)) {
+    if (argc < 7) {
         return Usage();
+    }
+    bool exact = false;
+    bool closeGaps = false;
+    bool plainSum = false;
+    const char* loopPath = nullptr;
+    for (int i = 7; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--exact") == 0) {
+            exact = true;
+        } else if (std::strcmp(argv[i], "--close-gaps") == 0) {
+            closeGaps = true;
+        } else if (std::strcmp(argv[i], "--plain-sum") == 0) {
+            plainSum = true;
+        } else if (std::strcmp(argv[i], "--minus") == 0 && i + 1 < argc) {
+            loopPath = argv[++i];
+        } else {
+            return Usage();
+        }
     }
     const int rate = std::atoi(argv[2]);
     const int channels = std::atoi(argv[3]);
@@ -243,18 +346,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "audio_match: cannot read %s\n", argv[1]);
         return 2;
     }
+    if (closeGaps) {
+        CloseGaps(&captureBytes, channels);
+    }
     std::vector<double> capture = CaptureMono(captureBytes, channels);
     std::vector<double> sound;
     if (!LoadSound(argv[4], rate, &sound)) {
         return 2;
     }
     const auto openingFrames = static_cast<std::size_t>(kOpeningSeconds * rate);
-    if (argc == 9) {
+    if (loopPath != nullptr) {
         std::vector<double> loop;
-        if (!LoadSound(argv[8], rate, &loop)) {
+        if (!LoadSound(loopPath, rate, &loop)) {
             return 2;
         }
-        RemoveLoop(&capture, loop, rate, openingFrames);
+        RemoveLoop(&capture, loop, rate, openingFrames, plainSum);
     }
     const auto first = static_cast<std::size_t>(from * rate);
     const auto last = static_cast<std::size_t>(to * rate);
@@ -264,6 +370,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Match best = BestMatch(capture, sound, first, last, openingFrames);
-    std::printf("%.3f %.3f\n", best.score, static_cast<double>(best.at) / rate);
+    if (!exact) {
+        std::printf("%.3f %.3f\n", best.score, static_cast<double>(best.at) / rate);
+        return 0;
+    }
+    std::vector<std::uint8_t> soundBytes;
+    kit::Pcm pcm;
+    ReadFile(argv[4], &soundBytes);
+    kit::DecodeWave(soundBytes.data(), soundBytes.size(), &pcm);
+    if (pcm.rate != rate) {
+        std::fprintf(stderr, "audio_match: --exact needs the sound at the capture's rate\n");
+        return 2;
+    }
+    const ExactRun run = ExactFrames(captureBytes, channels, pcm, best.at);
+    std::printf("%.3f %.3f %llu %llu\n", best.score, static_cast<double>(best.at) / rate,
+                static_cast<unsigned long long>(run.frames),
+                static_cast<unsigned long long>(run.gaps));
     return 0;
 }

@@ -1,8 +1,10 @@
 // brakka-datagen: makes the game's shipped data files from the text sources kept beside it.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -49,6 +51,50 @@ void ReportSound(const char* name, const Sound& sound) {
     std::printf("\n");
 }
 
+// The Windows program's icon: the icon PNG as the one image of an icon file, which Windows
+// reads as it is.
+void WriteIconFile(const std::string& pngPath, const Image& image, const std::string& path) {
+    std::ifstream png(pngPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(png)),
+                            std::istreambuf_iterator<char>());
+    if (!png.good() && !png.eof()) {
+        throw datagen::CDataError(pngPath + ": reading failed");
+    }
+    if (image.width > 256 || image.height > 256) {
+        throw datagen::CDataError(path + ": an icon is at most 256x256");
+    }
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    constexpr std::uint32_t kHeaderBytes = 6 + 16;
+    const unsigned char header[kHeaderBytes] = {0,
+                                                0,
+                                                1,
+                                                0,
+                                                1,
+                                                0,  // an icon file of one image
+                                                static_cast<unsigned char>(image.width & 0xff),
+                                                static_cast<unsigned char>(image.height & 0xff),
+                                                0,
+                                                0,
+                                                1,
+                                                0,
+                                                32,
+                                                0,  // no palette, one plane, 32 bits a pixel
+                                                static_cast<unsigned char>(size),
+                                                static_cast<unsigned char>(size >> 8),
+                                                static_cast<unsigned char>(size >> 16),
+                                                static_cast<unsigned char>(size >> 24),
+                                                kHeaderBytes,
+                                                0,
+                                                0,
+                                                0};
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(header), sizeof header);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        throw datagen::CDataError(path + ": writing failed");
+    }
+}
+
 // The shipped high-score file: a high score and a last score of zero.
 void WriteEmptyHighScore(const std::string& path) {
     const char zeros[8] = {};
@@ -78,6 +124,7 @@ int main(int argc, char** argv) {
                         image.hasAlpha ? "RGBA" : "RGB");
             sheets[sheet.file] = image;
         }
+        WriteIconFile(out + "brakka.png", sheets["brakka.png"], out + "brakka.ico");
         for (const Output& sound : kSounds) {
             const Sound rendered = datagen::RenderScore(sources + sound.source);
             datagen::WriteWave(out + sound.file, rendered);

@@ -1,0 +1,109 @@
+// Key messages and pad states into the kit's input numbering.
+#include "kit/win32/win32_input_map.h"
+
+#include <cstdint>
+
+namespace win32kit {
+namespace {
+
+struct XInputButton {
+    WORD mask;
+    int padButton;  // 1..24
+};
+
+constexpr XInputButton kXInputButtons[] = {
+    {XINPUT_GAMEPAD_A, 1},
+    {XINPUT_GAMEPAD_B, 2},
+    {XINPUT_GAMEPAD_X, 3},
+    {XINPUT_GAMEPAD_Y, 4},
+    {XINPUT_GAMEPAD_LEFT_SHOULDER, 5},
+    {XINPUT_GAMEPAD_RIGHT_SHOULDER, 6},
+    {XINPUT_GAMEPAD_BACK, 7},
+    {XINPUT_GAMEPAD_START, 8},
+    {XINPUT_GAMEPAD_START, 5},
+    {XINPUT_GAMEPAD_LEFT_THUMB, 9},
+    {XINPUT_GAMEPAD_RIGHT_THUMB, 10},
+};
+
+constexpr int kPadButtons = 24;
+constexpr DWORD kPovCentred = 0xFFFF;
+
+// A joystick axis from the pad's own range to -32768..32767.
+int ScaleAxis(DWORD value, UINT low, UINT high) {
+    if (high <= low) {
+        return 0;
+    }
+    if (value < low) {
+        value = low;
+    }
+    if (value > high) {
+        value = high;
+    }
+    const std::int64_t span = static_cast<std::int64_t>(high) - low;
+    return static_cast<int>((static_cast<std::int64_t>(value) - low) * 65535 / span) - 32768;
+}
+
+}  // namespace
+
+int KeyCodeFromMessage(WPARAM virtualKey, LPARAM lParam) {
+    // NumLock and Pause share scan code 0x45, told apart by the extended bit the other way round
+    // from every other key; their virtual keys say which is which.
+    if (virtualKey == VK_NUMLOCK) {
+        return 0x45;
+    }
+    if (virtualKey == VK_PAUSE) {
+        return 0xC5;
+    }
+    const auto bits = static_cast<std::uint64_t>(lParam);
+    const int scan = static_cast<int>((bits >> 16) & 0x7F);
+    const bool extended = ((bits >> 24) & 1) != 0;
+    if (scan == 0) {
+        return 0;
+    }
+    return scan | (extended ? 0x80 : 0);
+}
+
+kit::PadState PadFromXInput(const XINPUT_GAMEPAD& pad) {
+    kit::PadState state;
+    state.connected = true;
+    state.axisX = pad.sThumbLX;
+    // XInput's stick reads positive upwards; the kit's, as the screen, downwards.
+    state.axisY = pad.sThumbLY == -32768 ? 32767 : -pad.sThumbLY;
+    state.hatUp = (pad.wButtons & XINPUT_GAMEPAD_DPAD_UP) != 0;
+    state.hatDown = (pad.wButtons & XINPUT_GAMEPAD_DPAD_DOWN) != 0;
+    state.hatLeft = (pad.wButtons & XINPUT_GAMEPAD_DPAD_LEFT) != 0;
+    state.hatRight = (pad.wButtons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0;
+    for (const XInputButton& b : kXInputButtons) {
+        if ((pad.wButtons & b.mask) != 0) {
+            state.buttons |= 1u << (b.padButton - 1);
+        }
+    }
+    return state;
+}
+
+kit::PadState PadFromJoystick(const JOYINFOEX& joy, const JOYCAPSW& caps) {
+    kit::PadState state;
+    state.connected = true;
+    if (caps.wNumAxes > 0) {
+        state.axisX = ScaleAxis(joy.dwXpos, caps.wXmin, caps.wXmax);
+    }
+    if (caps.wNumAxes > 1) {
+        state.axisY = ScaleAxis(joy.dwYpos, caps.wYmin, caps.wYmax);
+    }
+    // The hat in hundredths of a degree clockwise from up; a diagonal holds both directions.
+    const DWORD pov = joy.dwPOV;
+    if ((caps.wCaps & JOYCAPS_HASPOV) != 0 && pov != kPovCentred && pov < 36000) {
+        state.hatUp = pov < 9000 || pov > 27000;
+        state.hatRight = pov > 0 && pov < 18000;
+        state.hatDown = pov > 9000 && pov < 27000;
+        state.hatLeft = pov > 18000;
+    }
+    for (int i = 0; i < kPadButtons; ++i) {
+        if ((joy.dwButtons & (1u << i)) != 0) {
+            state.buttons |= 1u << i;
+        }
+    }
+    return state;
+}
+
+}  // namespace win32kit

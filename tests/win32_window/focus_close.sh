@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows game stands still while another window is in front and goes on when it is back;
+# closing its window ends it as Escape does, with status 0 and vorn.dat untouched.
+source "$(dirname "$0")/common.sh"
+other_pid=""
+end_other() { [ -z "$other_pid" ] || kill "$other_pid" 2>/dev/null; }
+trap 'end_other; cleanup' EXIT
+
+touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
+stamp_before="$(file_stamp "$game_dir/vorn.dat")"
+
+# The other window first, so that switching to it later is quick.
+xmessage -geometry 300x80+0+0 -name other "another program" &
+other_pid=$!
+for _ in $(seq 50); do
+    other="$(find_window other)"
+    [ -n "$other" ] && break
+    sleep 0.1
+done
+[ -n "$other" ] || fail "the other window did not open"
+
+start_game
+wait_window 20
+sleep 0.5
+# A round scrolls the field every frame: pictures taken apart differ while frames run.
+press s
+xdotool windowactivate --sync "$other" || fail "cannot bring the other window to the front"
+sleep 0.3
+shot "$work/away_1.png"
+sleep 0.8
+shot "$work/away_2.png"
+away_diff="$(differing "$work/away_1.png" "$work/away_2.png")"
+note "another window in front: $away_diff pixels changed in 0.8 s"
+[ "$away_diff" -eq 0 ] || fail "frames ran while another window was in front"
+[ "$(lit_pixels "$work/away_1.png")" -gt 0 ] || fail "the game's window shows nothing"
+
+xdotool windowactivate --sync "$win" || fail "cannot bring the game back to the front"
+sleep 0.3
+shot "$work/back.png"
+back_diff="$(differing "$work/away_2.png" "$work/back.png")"
+note "back in front: $back_diff pixels changed in 0.3 s"
+[ "$back_diff" -gt 0 ] || fail "the game did not go on when it came back to the front"
+
+# Closed during the round: no round end, so no rewrite of vorn.dat.
+wmctrl -i -c "$win" || fail "wmctrl could not close the window"
+wait_game_end 10 || fail "the game still runs 10 s after its window was closed"
+note "closing the window ended the game with status $game_status"
+[ "$game_status" -eq 0 ] || fail "exit status $game_status, want 0: $(cat "$work/game.err")"
+cmp -s "$game_dir/vorn.dat" "$replay_dir/vorn.dat" || fail "vorn.dat changed"
+[ "$(file_stamp "$game_dir/vorn.dat")" = "$stamp_before" ] || fail "vorn.dat was rewritten"
+note "vorn.dat untouched"
+echo "PASS"

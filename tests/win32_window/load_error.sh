@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Windows game with vorn02.png missing: the "MESSAGE" box says "LOAD FILE ERROR" with one OK
+# and no owner, the game draws nothing, Return dismisses the box and the game ends.
+source "$(dirname "$0")/common.sh"
+box_text="$tools/box_text.exe"
+
+rm "$game_dir/vorn02.png"
+start_game
+seen="$(timeout 60 "$wine64" "$box_text" MESSAGE 20 | tr -d '\r' | sort)"
+note "the box: $(echo "$seen" | paste -sd '|')"
+[ "$seen" = "$(printf 'button OK\nowner none\ntext LOAD FILE ERROR')" ] ||
+    fail "want a box with no owner, the text LOAD FILE ERROR and one OK button"
+box="$(find_window MESSAGE)"
+[ -n "$box" ] || fail "the box is not on the X screen"
+game_window="$(find_window 'Brakka Vornathrix')"
+if [ -n "$game_window" ]; then
+    shot "$work/behind.png" "$game_window"
+    lit="$(lit_pixels "$work/behind.png")"
+    note "the game's window behind the box: $lit lit pixels"
+    [ "$lit" -eq 0 ] || fail "the game drew into its window before the load failed"
+else
+    note "no game window is shown behind the box"
+fi
+game_running || fail "the game ended before the box was dismissed"
+
+# Under a window manager the box has the focus and Return is its OK.
+xdotool windowactivate --sync "$box" 2>/dev/null
+press Return
+wait_game_end 10 || fail "the game still runs 10 s after Return on the box"
+[ -z "$(find_window MESSAGE)" ] || fail "the box is still shown"
+note "Return dismissed the box; the game ended with status $game_status"
+[ "$game_status" -ne 0 ] || fail "a failed load ended with status 0"
+echo "PASS"

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Windows game from its zip: the title exactly as on the headless kit, a round played with
+# real keys to its end, the high score rewritten, and Escape ending the program.
+source "$(dirname "$0")/common.sh"
+
+# The headless references: the title, the aircraft at its start in the first round frame, and a
+# game-over frame after holding Down into the ground.
+run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" --shot "2=$work/start.png" \
+    --shot "206=$work/over.png"
+[ "$(replay_state 1)" = 3 ] && [ "$(replay_state 205)" = 5 ] ||
+    fail "the replay did not start a round and end it by the ground as scripted"
+crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
+crop "$work/start.png" 48x32+360+200 "$work/craft.png"
+crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+
+# wait_picture SECONDS DESCRIPTION TEST...: screenshots into $work/now.png until TEST holds.
+wait_picture() {
+    local deadline=$((SECONDS + $1)) what="$2"
+    shift 2
+    while :; do
+        shot "$work/now.png"
+        "$@" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within the time allowed"
+        sleep 0.1
+    done
+}
+region_is() {
+    crop "$work/now.png" "$1" "$work/region.png"
+    [ "$(differing "$work/region.png" "$2")" -eq 0 ]
+}
+whole_is() { [ "$(differing "$work/now.png" "$1")" -eq 0 ]; }
+bomb_box() {
+    convert "$1" -crop 390x103+250+233 +repage -format '%@' info: 2>/dev/null |
+        awk -F'[x+]' '$1 > 0 { print $1, $2, $3 + 250, $4 + 233 }'
+}
+
+# A high score of 1234 from an earlier session, which a round scoring less keeps.
+printf '\xd2\x04\x00\x00\x00\x00\x00\x00' >"$game_dir/vorn.dat"
+touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
+stamp_before="$(file_stamp "$game_dir/vorn.dat")"
+
+started=$(date +%s%N)
+start_game
+wait_window 20
+size="$(client_size "$win")"
+note "window $win, client area $size, up $(( ($(date +%s%N) - started) / 1000000 )) ms after start"
+[ "$size" = 640x400 ] || fail "client area is $size, want 640x400"
+wait_picture 5 "title equal to the headless title frame" whole_is "$work/title.png"
+note "title: 0 pixels differ from the headless title frame"
+
+press s
+wait_picture 5 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+! region_is 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
+note "S started a round; the aircraft is at 360,200"
+
+# Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
+key_down Right
+key_down z
+fall=""
+previous=""
+deadline=$((SECONDS + 4))
+while [ -z "$fall" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    shot "$work/bomb.png"
+    box="$(bomb_box "$work/bomb.png")"
+    if [ -n "$box" ] && [ -n "$previous" ]; then
+        read -r _ _ x0 y0 <<<"$previous"
+        read -r _ _ x1 y1 <<<"$box"
+        # A bomb falls one pixel down and one left a frame.
+        if [ "$y1" -gt "$y0" ] && [ $((x0 - x1)) -eq $((y1 - y0)) ]; then
+            fall="from $x0,$y0 to $x1,$y1"
+        fi
+    fi
+    previous="$box"
+    sleep 0.15
+done
+[ -n "$fall" ] || fail "no bomb seen falling down and to the left (last seen: '${previous}')"
+note "a bomb fell $fall"
+wait_picture 3 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
+note "the aircraft flew from 360,200 to 520,200"
+
+key_up Right
+key_up z
+key_down Down
+wait_picture 6 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
+key_up Down
+note "game-over prompt shown, equal to the headless game-over frame's"
+stamp_after="$(file_stamp "$game_dir/vorn.dat")"
+[ "$stamp_after" != "$stamp_before" ] || fail "vorn.dat was not rewritten at the round's end"
+read -r high last < <(od -An -tu4 -w8 "$game_dir/vorn.dat")
+note "vorn.dat: $(stat -c %s "$game_dir/vorn.dat") bytes, high score $high, last score $last"
+[ "$(stat -c %s "$game_dir/vorn.dat")" -eq 8 ] || fail "vorn.dat is not 8 bytes"
+# Each wreck is 10 points; a bomb may have hit an enemy on the way.
+[ "$high" -eq 1234 ] && [ $((last % 10)) -eq 0 ] && [ "$last" -lt 1234 ] ||
+    fail "vorn.dat holds $high $last, want 1234 and the round's score"
+cp "$game_dir/vorn.dat" "$work/after_round.dat"
+touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
+stamp_over="$(file_stamp "$game_dir/vorn.dat")"
+
+press Escape
+wait_game_end 10 || fail "the game still runs 10 s after Escape"
+note "the game ended after Escape with status $game_status"
+[ "$game_status" -eq 0 ] || fail "exit status $game_status, want 0: $(cat "$work/game.err")"
+cmp -s "$game_dir/vorn.dat" "$work/after_round.dat" || fail "vorn.dat changed on Escape"
+[ "$(file_stamp "$game_dir/vorn.dat")" = "$stamp_over" ] || fail "vorn.dat was rewritten on Escape"
+note "vorn.dat untouched by Escape"
+echo "PASS"

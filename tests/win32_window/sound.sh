@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# What the Windows game plays, caught by ALSA's file plugin under Wine: on the title the theme,
+# sample for sample as the mixer makes it; the round sound when a round starts; the crash when
+# the aircraft meets the ground. Without a sound device the game says so once and plays on.
+source "$(dirname "$0")/common.sh"
+audio_match="$tools/audio_match.exe"
+rate=22050
+channels=2
+bytes_per_second=$((rate * channels * 2))
+capture="$work/capture.raw"
+
+# Every sound the game makes goes to a file, and nowhere else.
+alsa_conf="$work/asound.conf"
+printf 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' "$capture" \
+    >"$alsa_conf"
+alsa_path="/usr/share/alsa/alsa.conf:$alsa_conf"
+
+run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "206=$work/over.png"
+crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+
+capture_seconds() {
+    awk -v b="$(stat -c %s "$capture" 2>/dev/null || echo 0)" -v r="$bytes_per_second" \
+        'BEGIN { printf "%.2f", b / r }'
+}
+wait_capture() { # wait_capture SECONDS: until that much sound has been played
+    local deadline=$((SECONDS + 15))
+    while awk -v now="$(capture_seconds)" -v t="$1" 'BEGIN { exit !(now < t) }'; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the capture stopped at $(capture_seconds) s"
+        sleep 0.1
+    done
+}
+
+start_game ALSA_CONFIG_PATH="$alsa_path"
+wait_window 20
+wait_capture 3
+start_at="$(capture_seconds)"
+press s
+key_down Down
+deadline=$((SECONDS + 8))
+while :; do
+    shot "$work/now.png"
+    crop "$work/now.png" 176x32+232+352 "$work/region.png"
+    [ "$(differing "$work/region.png" "$work/over_prompt.png")" -eq 0 ] && break
+    [ "$SECONDS" -lt "$deadline" ] || fail "no game-over prompt within 8 s of holding Down"
+    sleep 0.1
+done
+over_at="$(capture_seconds)"
+key_up Down
+wait_capture "$(awk -v t="$over_at" 'BEGIN { print t + 1.5 }')"
+press Escape
+wait_game_end 10 || fail "the game still runs 10 s after Escape"
+[ "$game_status" -eq 0 ] || fail "exit status $game_status"
+grep -q "no sound device" "$work/game.err" && fail "the file sink did not open: $(cat "$work/game.err")"
+note "captured $(capture_seconds) s; round started at $start_at s, game over at $over_at s"
+
+cp "$game_dir"/vorn1[1-4].wav "$work/"
+# match SOUND FROM_S TO_S [OPTION...]: sets corr, at and (with --exact) frames.
+match() {
+    local from="$2" to="$3" sound="$1"
+    shift 3
+    awk -v f="$from" 'BEGIN { exit !(f < 0) }' && from=0
+    read -r corr at frames gaps < <(timeout 60 "$wine64" "$audio_match" "$(winepath_of "$capture")" \
+        "$rate" "$channels" "$(winepath_of "$work/$sound")" "$from" "$to" "$@" 2>/dev/null |
+        tr -d '\r') || fail "audio_match $sound failed"
+}
+match vorn11.wav 0 1 --exact
+theme_frames=$(awk -v t="$start_at" -v a="$at" -v r="$rate" 'BEGIN { printf "%d", (t - a) * r }')
+note "theme (vorn11.wav): correlation $corr at $at s, then $frames frames exactly the theme's," \
+    "with $gaps silent frames of the file sink's between them"
+awk -v c="$corr" 'BEGIN { exit !(c >= 0.99) }' || fail "the theme does not open the sound"
+# Up to the round's start, nothing but the theme, sample for sample. The file sink has no clock
+# and plays a little silence where the game's pace left it waiting: 1 s of it at most.
+[ $((frames + gaps)) -ge "$theme_frames" ] && [ "$gaps" -le "$rate" ] ||
+    fail "only $frames frames are the theme's own ($gaps silent), want the $theme_frames up to the round's start"
+
+# Wine fills the sink's silence in wherever the game's pace left it waiting, so times in the
+# capture drift from the game's; with that silence taken out, the rest is the mixer's stream.
+# The round sound and the crash are each found wherever they are best heard, theme taken out,
+# and must come in the order the game played them.
+match vorn12.wav 0 60 --minus "$work/vorn11.wav" --plain-sum --close-gaps
+round_at="$at"
+note "round sound (vorn12.wav): correlation $corr at $at s of the mixer's stream"
+awk -v c="$corr" 'BEGIN { exit !(c >= 0.99) }' || fail "the round sound is not heard"
+# A missile that meets the ground plays the crash sound as well, and its tail can overlap the
+# aircraft's own crash: a little less than 0.99 is allowed there.
+match vorn14.wav 0 60 --minus "$work/vorn11.wav" --plain-sum --close-gaps
+note "crash sound (vorn14.wav): correlation $corr at $at s of the mixer's stream"
+awk -v c="$corr" 'BEGIN { exit !(c >= 0.98) }' || fail "the crash sound is not heard"
+awk -v r="$round_at" -v c="$at" 'BEGIN { exit !(r + 0.5 < c) }' ||
+    fail "the crash is not heard after the round's start"
+
+# No device: one line on stderr, and the title all the same.
+start_game ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf"
+wait_window 20
+lines="$(grep -c "no sound device" "$work/game.err")"
+note "without a device: $lines line(s): $(grep "no sound device" "$work/game.err")"
+[ "$lines" -eq 1 ] || fail "want one line saying there is no sound device"
+press Escape
+wait_game_end 10 || fail "the silent game still runs 10 s after Escape"
+[ "$game_status" -eq 0 ] || fail "the silent game ended with status $game_status"
+echo "PASS"
