@@ -67,6 +67,14 @@ done
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
 timeout 60 "$wine64" "$build/tests/kit/image_decoder_test.exe" >/dev/null 2>&1 || true
 status=0
-ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L unit || status=$?
-ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L window || status=$?
+log="$build/ctest.log"
+: >"$log"
+for label in unit window; do
+    ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" 2>&1 | tee -a "$log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+done
+# The tally the test command adds to its own.
+awk '/tests passed, [0-9]+ tests failed out of/ { bad += $4; all += $NF }
+     END { printf "windows tests: %d passed, %d failed\n", all - bad, bad }' "$log"
+grep -q "tests passed, 0 tests failed" "$log" || status=1
 exit "$status"

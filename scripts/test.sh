@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and runs every test: the unit tests in a normal build and under
-# AddressSanitizer and UBSan, then the real-window tests under Xvfb.
+# AddressSanitizer and UBSan, the real-window tests under Xvfb, the Windows build under Wine,
+# the Debian package, and short fuzz runs.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -77,6 +78,36 @@ else
     failed=$((failed + 1))
     status=1
 fi
+
+# run_stage NAME COMMAND...: a stage that tallies its own tests on its last line as
+# "NAME tests: N passed, M failed"; its counts join the totals.
+run_stage() {
+    local name="$1"
+    shift
+    local log
+    log="$(mktemp)"
+    "$@" 2>&1 | tee "$log"
+    local code=${PIPESTATUS[0]}
+    local line
+    line="$(grep -E "^$name tests: [0-9]+ passed, [0-9]+ failed" "$log" | tail -1)"
+    rm -f "$log"
+    if [ -z "$line" ]; then
+        echo "the $name stage ran no test" >&2
+        failed=$((failed + 1))
+        status=1
+        return
+    fi
+    read -r _ _ good _ bad _ <<<"$line"
+    passed=$((passed + good))
+    failed=$((failed + bad))
+    [ "$code" -eq 0 ] || status=1
+}
+
+echo "== Windows: cross-built, unit tests, replays and the zip's game in real windows under Wine"
+run_stage windows bash "$root/scripts/build-windows.sh" --test
+
+echo "== the Debian package"
+run_stage deb bash "$root/scripts/test-deb.sh"
 
 echo "== fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)"
 fuzz_targets=(fuzz_image fuzz_sound fuzz_high_score fuzz_replay_script)
