@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 run_tests=0
 [ "${1:-}" = "--test" ] && run_tests=1
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip)
 if [ "$run_tests" -eq 1 ]; then
     packages+=(wine wine64 googletest xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
 fi
