@@ -33,6 +33,33 @@ bool WriteAll(HANDLE file, const void* bytes, std::size_t size) {
     return true;
 }
 
+// Removes what earlier writers that were cut off left beside the file: temporary files a minute
+// old or more. A live writer's own is younger, and open without sharing besides, which keeps
+// Windows from deleting it while it is written.
+void RemoveAbandonedTemporaries(const std::wstring& target) {
+    constexpr unsigned long long kMinuteIn100ns = 60ull * 10000000ull;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<unsigned long long>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+    };
+    const std::wstring pattern = target + L".tmp-*";
+    const std::size_t slash = target.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            ticks(nowTime) - ticks(found.ftLastWriteTime) >= kMinuteIn100ns) {
+            DeleteFileW((folder + found.cFileName).c_str());
+        }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+}
+
 }  // namespace
 
 int ReplaceFileContents(const char* path, const void* bytes, std::size_t size) {
@@ -58,5 +85,6 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size) {
         DeleteFileW(temp.c_str());
         return -1;
     }
+    RemoveAbandonedTemporaries(target);
     return 0;
 }
