@@ -33,6 +33,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 60 "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
         /v Debugger /d '' /f >/dev/null 2>&1
 fi
+# The server of the set-up has no display; the one kept alive below must start with it.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
 
 xvfb_pid=""
 wm_pid=""
@@ -70,8 +73,10 @@ status=0
 log="$build/ctest.log"
 : >"$log"
 for label in unit window; do
-    ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" 2>&1 | tee -a "$log"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    if ! ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" 2>&1 |
+        tee -a "$log"; then
+        status=1
+    fi
 done
 # The tally the test command adds to its own.
 awk '/tests passed, [0-9]+ tests failed out of/ { bad += $4; all += $NF }
