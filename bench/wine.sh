@@ -42,7 +42,7 @@ game_pid() { pgrep -f 'brakka\.exe' | head -n 1; }
 times=()
 for ((i = 0; i <= starts; i++)); do
     begin=$(date +%s%N)
-    (cd "$work/game" && exec "$wine64" brakka.exe >/dev/null 2>&1) &
+    (cd "$work/game" && exec "$wine64" "$build/run/brakka.exe" >/dev/null 2>&1) &
     shown=""
     for _ in $(seq 400); do
         win="$(xdotool search --onlyvisible --name '^Brakka Vornathrix$' 2>/dev/null | head -n 1)"
@@ -63,7 +63,7 @@ median="$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { prin
 echo "exec to first frame (ms, warm Wine server, $starts starts): ${times[*]}; median $median"
 
 pid="$(game_pid)"
-server="$(pgrep -x wineserver | head -n 1)"
+server="$(pgrep -f '/wineserver' | head -n 1)"
 # measure WHAT: the CPU of the game and of the Wine server over the stretch.
 measure() {
     local g0 s0 g1 s1
