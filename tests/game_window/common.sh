@@ -14,11 +14,7 @@ game_status=""
 xvfb_pid=""
 held_keys=()
 
-note() { echo "$@"; }
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/screen_checks.sh"
 
 # Ends the game, its forked helpers (the X message box runs in a child) and our own X server,
 # and lets go of every key we pressed: a key left down in the server would reach the next test.
@@ -84,18 +80,6 @@ start_game() {
 
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
-# wait_game_end SECONDS: true when the game ended in time; its exit status is in game_status.
-wait_game_end() {
-    local deadline=$((SECONDS + $1))
-    while game_running; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-    wait "$game_pid"
-    game_status=$?
-    game_pid=""
-    return 0
-}
 
 # wait_window SECONDS: sets win to the game's mapped window once it has the input focus (the game
 # stands still without it; with no window manager SDL focuses its own window).
@@ -120,20 +104,7 @@ shot() {
         fail "screenshot failed: $(cat "$work/import.err")"
 }
 
-# crop IN WxH+X+Y OUT
-crop() { convert "$1" -crop "$2" +repage "$3"; }
-
-# differing IMAGE_A IMAGE_B: prints how many pixels differ.
-differing() {
-    local count
-    count="$(compare -metric AE "$1" "$2" null: 2>&1)"
-    case "$count" in
-        '' | *[!0-9.e+]*) fail "compare $1 $2: $count" ;;
-    esac
-    awk -v n="$count" 'BEGIN { printf "%d\n", n }'
-}
-
-# lit_pixels IMAGE: prints how many pixels are not black.
+ IMAGE: prints how many pixels are not black.
 lit_pixels() {
     convert "$1" -fill white +opaque black -format '%[fx:round(mean*w*h)]' info:
 }
@@ -162,6 +133,4 @@ run_replay() {
 }
 
 # replay_state FRAME: the screen state after that replay frame (second trace field).
-replay_state() { awk -v f="$1" '$1 == f { print $2 }' "$replay_dir/trace.txt"; }
 
-file_stamp() { stat -c '%Y %s' "$1"; }

@@ -51,14 +51,6 @@ std::string Describe(const std::string& path) {
     return text;
 }
 
-std::set<std::string> Entries() {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 struct Fault {
     const char* what;
     bool asUnprivilegedUser;  // root ignores file modes, so these run as another user
@@ -124,7 +116,7 @@ std::string PlayThroughTheFault(const Fault& fault) {
             report += "round end " + std::to_string(roundEnds) + ": vorn.dat is " + now + ", not " +
                       expected + "\n";
         }
-        for (const std::string& name : Entries()) {
+        for (const std::string& name : fixtures::FolderEntries()) {
             if (entries.count(name) == 0 && name != "vorn.dat") {
                 report += "round end " + std::to_string(roundEnds) + " left " + name + "\n";
             }
@@ -147,7 +139,7 @@ std::string PlayThroughTheFault(const Fault& fault) {
             fault.apply();
             lookAt(frame, [&] {
                 before = Describe("vorn.dat");
-                entries = Entries();
+                entries = fixtures::FolderEntries();
             });
         }
         if (frame == kLiftFrame) {

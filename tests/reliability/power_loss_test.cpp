@@ -34,14 +34,6 @@ Bytes FileOf(const ScorePair& pair) {
     return bytes;
 }
 
-std::set<std::string> Entries() {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 // A scratch folder on a memory file system when there is one, so that a thousand flushes to
 // the disk stay quick.
 class MemoryScratchDir {
@@ -123,14 +115,15 @@ TEST(PowerLossTest, KillAtAnyPointOfTheWriteLeavesTheOldOrTheNewPairAndALaterWri
             << "attempt " << attempt;
         keptOld += isOld ? 1 : 0;
         gotNew += isOld ? 0 : 1;
-        const std::set<std::string> entries = Entries();
+        const std::set<std::string> entries = fixtures::FolderEntries();
         leftTemporary += entries.size() > 1 ? 1 : 0;
 
         // Whatever the kill left beside the file, the next round end replaces the file whole.
         old = ScorePair{attempt + 1, 3};
         WriteHighScore(old);
         ASSERT_EQ(fixtures::ReadBytes("vorn.dat"), FileOf(old)) << "attempt " << attempt;
-        ASSERT_EQ(Entries(), (std::set<std::string>{"vorn.dat"})) << "attempt " << attempt;
+        ASSERT_EQ(fixtures::FolderEntries(), (std::set<std::string>{"vorn.dat"}))
+            << "attempt " << attempt;
     }
     // The kills came before the first new file was in place, after it, and in the middle of a
     // write, with its temporary file still there.

@@ -13,15 +13,6 @@
 
 namespace {
 
-// What the scratch folder holds, so that a temporary file of any name shows.
-std::set<std::string> Entries() {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 TEST(HighScoreTest, ReadsTheFirstValueOfWhatTheFileHolds) {
     fixtures::ScratchDir dir;
     struct Case {
@@ -57,7 +48,7 @@ TEST(HighScoreTest, WriteLeavesExactlyTheEightLittleEndianBytes) {
     WriteHighScore(ScorePair{0x01020304, -2});
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"),
               (std::vector<std::uint8_t>{4, 3, 2, 1, 0xfe, 0xff, 0xff, 0xff}));
-    EXPECT_EQ(Entries(), (std::set<std::string>{"vorn.dat", "vorn.dat.bak"}));
+    EXPECT_EQ(fixtures::FolderEntries(), (std::set<std::string>{"vorn.dat", "vorn.dat.bak"}));
     int highScore = 0;
     ReadHighScore(highScore);
     EXPECT_EQ(highScore, 0x01020304);
@@ -83,14 +74,14 @@ TEST(HighScoreTest, FailedWriteKeepsTheOldContentsWhole) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"), old);
-    EXPECT_EQ(Entries(), std::set<std::string>{"vorn.dat"});
+    EXPECT_EQ(fixtures::FolderEntries(), std::set<std::string>{"vorn.dat"});
 
     // A folder where the file should be cannot be replaced.
     std::filesystem::remove("vorn.dat");
     std::filesystem::create_directory("vorn.dat");
     WriteHighScore(ScorePair{999, 999});
     EXPECT_TRUE(std::filesystem::is_directory("vorn.dat"));
-    EXPECT_EQ(Entries(), std::set<std::string>{"vorn.dat"});
+    EXPECT_EQ(fixtures::FolderEntries(), std::set<std::string>{"vorn.dat"});
 }
 
 }  // namespace

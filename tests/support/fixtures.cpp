@@ -126,6 +126,14 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     }
 }
 
+std::set<std::string> FolderEntries() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ void WriteWave(const std::string& path, const std::vector<std::int16_t>& samples
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
+// The names in the current folder, so that a test sees any file a save left beside vorn.dat.
+std::set<std::string> FolderEntries();
 // Small stand-ins for the game's data files: every sprite and glyph tile a solid colour of its
 // own (SpriteColour, GlyphColour), four short sounds and a high-score file holding highScore.
 void WriteStandInGameData(int highScore = 0);

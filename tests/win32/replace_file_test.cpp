@@ -15,14 +15,6 @@
 
 namespace {
 
-std::set<std::string> Entries() {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 int Replace(const std::vector<std::uint8_t>& bytes) {
     return ReplaceFileContents("vorn.dat", bytes.data(), bytes.size());
 }
@@ -47,7 +39,7 @@ TEST(Win32ReplaceFile, NewAndExistingFilesGetExactlyTheBytes) {
     ASSERT_EQ(Replace({9, 0, 0, 0, 10, 0, 0, 0}), 0);
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"),
               (std::vector<std::uint8_t>{9, 0, 0, 0, 10, 0, 0, 0}));
-    EXPECT_EQ(Entries(), std::set<std::string>{"vorn.dat"});
+    EXPECT_EQ(fixtures::FolderEntries(), std::set<std::string>{"vorn.dat"});
 }
 
 TEST(Win32ReplaceFile, RemovesAbandonedTemporariesButNotALiveWritersNorOtherFiles) {
@@ -63,8 +55,9 @@ TEST(Win32ReplaceFile, RemovesAbandonedTemporariesButNotALiveWritersNorOtherFile
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ASSERT_EQ(Replace({1, 0, 0, 0, 0, 0, 0, 0}), 0);
     CloseHandle(held);
-    EXPECT_EQ(Entries(), (std::set<std::string>{"vorn.dat", "vorn.dat.bak", "vorn.dat.tmp-2-1",
-                                                "vorn.dat.tmp-3-1"}));
+    EXPECT_EQ(fixtures::FolderEntries(),
+              (std::set<std::string>{"vorn.dat", "vorn.dat.bak", "vorn.dat.tmp-2-1",
+                                     "vorn.dat.tmp-3-1"}));
 }
 
 TEST(Win32ReplaceFile, AFileThatCannotBeReplacedKeepsWhatItHad) {
@@ -76,13 +69,13 @@ TEST(Win32ReplaceFile, AFileThatCannotBeReplacedKeepsWhatItHad) {
     EXPECT_EQ(Replace({1, 2, 3, 4, 5, 6, 7, 8}), -1);
     SetFileAttributesA("vorn.dat", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"), old);
-    EXPECT_EQ(Entries(), std::set<std::string>{"vorn.dat"});
+    EXPECT_EQ(fixtures::FolderEntries(), std::set<std::string>{"vorn.dat"});
     // A folder by that name.
     std::filesystem::remove("vorn.dat");
     std::filesystem::create_directory("vorn.dat");
     EXPECT_EQ(Replace({1, 2, 3, 4, 5, 6, 7, 8}), -1);
     EXPECT_TRUE(std::filesystem::is_directory("vorn.dat"));
-    EXPECT_EQ(Entries(), std::set<std::string>{"vorn.dat"});
+    EXPECT_EQ(fixtures::FolderEntries(), std::set<std::string>{"vorn.dat"});
 }
 
 }  // namespace

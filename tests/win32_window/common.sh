@@ -15,11 +15,7 @@ game_pid=""
 game_status=""
 held_keys=()
 
-note() { echo "$@"; }
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/screen_checks.sh"
 
 cleanup() {
     local key
@@ -64,18 +60,6 @@ start_game() {
 
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
-# wait_game_end SECONDS: true when the game ended in time; its exit status is in game_status.
-wait_game_end() {
-    local deadline=$((SECONDS + $1))
-    while game_running; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-    wait "$game_pid"
-    game_status=$?
-    game_pid=""
-    return 0
-}
 
 # find_window NAME: the X window of that title, or nothing.
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
@@ -100,16 +84,6 @@ shot() {
     import -window "${2:-$win}" "png:$1" 2>"$work/import.err" ||
         fail "screenshot failed: $(cat "$work/import.err")"
 }
-crop() { convert "$1" -crop "$2" +repage "$3"; }
-differing() {
-    local count
-    count="$(compare -metric AE "$1" "$2" null: 2>&1)"
-    case "$count" in
-        '' | *[!0-9.e+]*) fail "compare $1 $2: $count" ;;
-    esac
-    awk -v n="$count" 'BEGIN { printf "%d\n", n }'
-}
-lit_pixels() { convert "$1" -fill white +opaque black -format '%[fx:round(mean*w*h)]' info:; }
 client_size() {
     xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
 }
@@ -147,5 +121,3 @@ run_replay() {
 }
 # A Unix path as the Windows programs see it: Wine maps the root folder to drive Z:.
 winepath_of() { printf 'Z:%s' "$1" | tr / '\\'; }
-replay_state() { awk -v f="$1" '$1 == f { print $2 }' "$replay_dir/trace.txt"; }
-file_stamp() { stat -c '%Y %s' "$1"; }

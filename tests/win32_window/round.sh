@@ -13,26 +13,7 @@ crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
 crop "$work/start.png" 48x32+360+200 "$work/craft.png"
 crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
 
-# wait_picture SECONDS DESCRIPTION TEST...: screenshots into $work/now.png until TEST holds.
-wait_picture() {
-    local deadline=$((SECONDS + $1)) what="$2"
-    shift 2
-    while :; do
-        shot "$work/now.png"
-        "$@" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within the time allowed"
-        sleep 0.1
-    done
-}
-region_is() {
-    crop "$work/now.png" "$1" "$work/region.png"
-    [ "$(differing "$work/region.png" "$2")" -eq 0 ]
-}
 whole_is() { [ "$(differing "$work/now.png" "$1")" -eq 0 ]; }
-bomb_box() {
-    convert "$1" -crop 390x103+250+233 +repage -format '%@' info: 2>/dev/null |
-        awk -F'[x+]' '$1 > 0 { print $1, $2, $3 + 250, $4 + 233 }'
-}
 
 # A high score of 1234 from an earlier session, which a round scoring less keeps.
 printf '\xd2\x04\x00\x00\x00\x00\x00\x00' >"$game_dir/vorn.dat"
@@ -56,25 +37,7 @@ note "S started a round; the aircraft is at 360,200"
 # Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
 key_down Right
 key_down z
-fall=""
-previous=""
-deadline=$((SECONDS + 4))
-while [ -z "$fall" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    shot "$work/bomb.png"
-    box="$(bomb_box "$work/bomb.png")"
-    if [ -n "$box" ] && [ -n "$previous" ]; then
-        read -r _ _ x0 y0 <<<"$previous"
-        read -r _ _ x1 y1 <<<"$box"
-        # A bomb falls one pixel down and one left a frame.
-        if [ "$y1" -gt "$y0" ] && [ $((x0 - x1)) -eq $((y1 - y0)) ]; then
-            fall="from $x0,$y0 to $x1,$y1"
-        fi
-    fi
-    previous="$box"
-    sleep 0.15
-done
-[ -n "$fall" ] || fail "no bomb seen falling down and to the left (last seen: '${previous}')"
-note "a bomb fell $fall"
+watch_bomb_fall 4
 wait_picture 3 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
 note "the aircraft flew from 360,200 to 520,200"
 

@@ -1,0 +1,90 @@
+# Checks on what a real game window shows, shared by the window tests of every platform. Sourced
+# after the platform's own common.sh has set $work, $game_pid and the functions shot (FILE) and
+# game_running.
+
+note() { echo "$@"; }
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# wait_game_end SECONDS: true when the game ended in time; its exit status is in game_status.
+wait_game_end() {
+    local deadline=$((SECONDS + $1))
+    while game_running; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+    wait "$game_pid"
+    game_status=$?
+    game_pid=""
+    return 0
+}
+
+# crop IN WxH+X+Y OUT
+crop() { convert "$1" -crop "$2" +repage "$3"; }
+
+# differing IMAGE_A IMAGE_B: prints how many pixels differ.
+differing() {
+    local count
+    count="$(compare -metric AE "$1" "$2" null: 2>&1)"
+    case "$count" in
+        '' | *[!0-9.e+]*) fail "compare $1 $2: $count" ;;
+    esac
+    awk -v n="$count" 'BEGIN { printf "%d\n", n }'
+}
+
+# lit_pixels IMAGE: prints how many pixels are not black.
+lit_pixels() {
+    convert "$1" -fill white +opaque black -format '%[fx:round(mean*w*h)]' info:
+}
+
+# wait_picture SECONDS DESCRIPTION TEST...: takes screenshots into $work/now.png until the
+# command TEST succeeds on it.
+wait_picture() {
+    local deadline=$((SECONDS + $1)) what="$2"
+    shift 2
+    while :; do
+        shot "$work/now.png"
+        "$@" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within the time allowed"
+        sleep 0.1
+    done
+}
+region_is() { # region_is WxH+X+Y REFERENCE: the screenshot's region equals the reference
+    crop "$work/now.png" "$1" "$work/region.png"
+    [ "$(differing "$work/region.png" "$2")" -eq 0 ]
+}
+region_is_not() { ! region_is "$@"; }
+
+# bomb_box IMAGE: the box of lit pixels below the aircraft's row and right of the new terrain,
+# where only a bomb (or rarely a missile) can be, as "W H X Y", or nothing.
+bomb_box() {
+    convert "$1" -crop 390x103+250+233 +repage -format '%@' info: 2>/dev/null |
+        awk -F'[x+]' '$1 > 0 { print $1, $2, $3 + 250, $4 + 233 }'
+}
+
+# watch_bomb_fall SECONDS: with the bomb key held, screenshots until a bomb is seen falling one
+# pixel down and one left a frame; says where.
+watch_bomb_fall() {
+    local fall="" previous="" box x0 y0 x1 y1
+    local deadline=$((SECONDS + $1))
+    while [ -z "$fall" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        shot "$work/bomb.png"
+        box="$(bomb_box "$work/bomb.png")"
+        if [ -n "$box" ] && [ -n "$previous" ]; then
+            read -r _ _ x0 y0 <<<"$previous"
+            read -r _ _ x1 y1 <<<"$box"
+            if [ "$y1" -gt "$y0" ] && [ $((x0 - x1)) -eq $((y1 - y0)) ]; then
+                fall="from $x0,$y0 to $x1,$y1"
+            fi
+        fi
+        previous="$box"
+        sleep 0.15
+    done
+    [ -n "$fall" ] || fail "no bomb seen falling down and to the left (last seen: '${previous}')"
+    note "a bomb fell $fall"
+}
+
+replay_state() { awk -v f="$1" '$1 == f { print $2 }' "$replay_dir/trace.txt"; }
+file_stamp() { stat -c '%Y %s' "$1"; }
