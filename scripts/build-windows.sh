@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows game with mingw-w64 into build-windows/ and leaves the download,
-# build-windows/brakka-vornathrix-windows.zip. With --test it also runs, under Wine, the unit
+# build-windows/brakka-vornathrix-windows.zip, with brakka-replay.exe and the Windows tests
+# beside it. With --test it also runs, under Wine, the unit
 # tests, the PNG fixture table against Windows' own decoder, the golden replays through
 # brakka-replay.exe (traces byte-identical to the Linux ones), and the game from the unpacked
 # zip in real windows (an X server of its own with a window manager), sound caught in a file.
@@ -9,18 +10,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 run_tests=0
 [ "${1:-}" = "--test" ] && run_tests=1
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest)
 if [ "$run_tests" -eq 1 ]; then
-    packages+=(wine wine64 googletest xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
+    packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
 fi
 ensure_packages "${packages[@]}"
 build="$root/build-windows"
 wine64=/usr/lib/wine/wine64
 
-tests_flag=OFF
-[ "$run_tests" -eq 1 ] && tests_flag=ON
+# The game, brakka-replay.exe and the tests for Windows, in one build.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS="$tests_flag" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 echo "Windows download: $build/brakka-vornathrix-windows.zip"
 [ "$run_tests" -eq 1 ] || exit 0
