@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows game with mingw-w64 into build-windows/ and leaves the download,
 # build-windows/brakka-vornathrix-windows.zip, with brakka-replay.exe and the Windows tests
-# beside it. With --test it also runs, under Wine, the unit
-# tests, the PNG fixture table against Windows' own decoder, the golden replays through
-# brakka-replay.exe (traces byte-identical to the Linux ones), and the game from the unpacked
-# zip in real windows (an X server of its own with a window manager), sound caught in a file.
+# beside it. With --test it also runs them under Wine: the unit tests, the PNG fixture table
+# against Windows' own decoder, the golden replays through brakka-replay.exe (traces
+# byte-identical to the Linux ones), and the game from the unpacked zip in real windows (an X
+# server of its own with a window manager), its sound caught in a file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
