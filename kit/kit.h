@@ -127,6 +127,15 @@ void SleepMilliseconds(int ms);
 // A file the player made read-only keeps its contents. 0, or -1 when the file was not replaced.
 int ReplaceFileContents(const char* path, const void* bytes, std::size_t size);
 
+// ---- A host that hands out frames --------------------------------------------------------
+
+// Called by the browser page's entry point once StartRun has succeeded, in place of Run's loop,
+// which a page cannot block in. Returns at once; from then on the page calls frame(context) once
+// per display refresh, none while it is hidden or has lost the focus and none sooner than 16 ms
+// after the last, until frame returns false; then it calls done(context) once. Only the web
+// backend has it.
+void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context);
+
 // ---- Provided by the program -------------------------------------------------------------
 
 // Called by the kit when it opens the window, for the icon SetWindowIconResource named. The

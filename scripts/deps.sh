@@ -26,6 +26,11 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
+# The browser build (Emscripten, stb_image, GoogleTest's sources for its Node tests) and its
+# page tests in headless Chromium.
+WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev googletest nodejs python3)
+# npm comes with Debian's nodejs as a package of its own, and within other builds of node.
+WEB_TEST_PACKAGES=(chromium)
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev
                libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl)
 # Making and checking the Debian package: dpkg-shlibdeps and dpkg-buildflags, file for cpack.

@@ -89,6 +89,17 @@ std::uint32_t KeyboardBits() {
     return bits;
 }
 
+bool MappedKey(int scanCode) {
+    for (const auto& keys : kDefaultKeyMap) {
+        for (int key : keys) {
+            if (key != 0 && key == scanCode) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 int FirstKeyForBit(int bit) {
     if (bit < 0 || bit >= static_cast<int>(kDefaultKeyMap.size())) {
         return 0;

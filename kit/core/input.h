@@ -30,5 +30,8 @@ std::uint32_t PadBits(const PadState& pad);
 std::uint32_t KeyboardBits();
 // The first key of the default map for a bit (0..31), or 0 when the bit has none.
 int FirstKeyForBit(int bit);
+// True for a key the default map names: a key the game reads, which a browser page keeps from
+// scrolling it.
+bool MappedKey(int scanCode);
 
 }  // namespace kit

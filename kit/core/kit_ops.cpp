@@ -76,6 +76,11 @@ void SetDrawObserver(DrawObserver observer) {
 void MixOutput(std::int16_t* out, std::size_t frames) {
     mixer.Mix(out, frames);
 }
+bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels) {
+    *samples = mixer.Samples(sound, channels);
+    *frames = mixer.Frames(sound);
+    return *samples != nullptr;
+}
 }  // namespace kit
 
 int SetWindowCaption(const char* text) {

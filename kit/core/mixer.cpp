@@ -111,6 +111,15 @@ std::size_t Mixer::Frames(int sound) const {
     return sound >= 0 && sound < Sounds() ? sounds_[static_cast<std::size_t>(sound)].frames : 0;
 }
 
+const std::int16_t* Mixer::Samples(int sound, int* channels) const {
+    if (sound < 0 || sound >= Sounds()) {
+        return nullptr;
+    }
+    const Sound& s = sounds_[static_cast<std::size_t>(sound)];
+    *channels = s.channels;
+    return s.samples.data();
+}
+
 void Mixer::AddVoice(const Sound& sound, Voice& voice, std::int64_t* sum, std::size_t frames) {
     std::size_t done = 0;
     while (done < frames) {

@@ -46,6 +46,9 @@ class Mixer {
     int Sounds() const { return static_cast<int>(sounds_.size()); }
     // The sound's length in frames at kMixRate; 0 for no such sound.
     std::size_t Frames(int sound) const;
+    // The sound's samples at kMixRate, interleaved when stereo, and its channel count; nullptr
+    // for no such sound.
+    const std::int16_t* Samples(int sound, int* channels) const;
 
   private:
     struct Voice {
@@ -71,5 +74,9 @@ class Mixer {
 // while the backend holds its sound lock (backend::LockSound): fills `frames` frames from the
 // kit's one mixer, which the sound operations change under that same lock.
 void MixOutput(std::int16_t* out, std::size_t frames);
+
+// Called by a backend whose platform plays the voices itself (the browser's sound graph), when
+// a sound first starts: the kit's decoded copy of it at kMixRate. False for no such sound.
+bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels);
 
 }  // namespace kit

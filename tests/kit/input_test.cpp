@@ -30,6 +30,7 @@ TEST_F(InputTest, KeysGiveTheirBitsThroughTheDefaultMap) {
         EXPECT_EQ(ReadPadInput(0x1001), c.bit) << std::hex << c.scanCode;
         EXPECT_EQ(ReadPadInput(0x0001), 0) << "the keyboard only with bit 0x1000";
         EXPECT_EQ(IsKeyDown(c.scanCode), 1);
+        EXPECT_EQ(kit::MappedKey(c.scanCode), c.bit != 0) << std::hex << c.scanCode;
     }
     kit::ReleaseAllKeys();
     kit::SetKeyDown(0xC8, true);

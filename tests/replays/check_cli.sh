@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The replay tool's exit statuses: a bad script names its line, a missing data file is the load
 # error, a finished script writes its screenshots.
+# BRAKKA_RUNNER, when set, is the command that runs the replay tool (node for the Node build).
 set -uo pipefail
 replay="$1" data="$2"
+runner=(${BRAKKA_RUNNER:-})
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -13,7 +15,7 @@ expect() {  # expect STATUS STDERR_PATTERN SCRIPT_TEXT [ARGS...]
     local want="$1" pattern="$2" text="$3"
     shift 3
     printf '%b' "$text" > script.txt
-    "$replay" script.txt "$@" > out.txt 2> err.txt
+    "${runner[@]}" "$replay" script.txt "$@" > out.txt 2> err.txt
     local got=$?
     if [ "$got" -ne "$want" ] || { [ -n "$pattern" ] && ! grep -q -- "$pattern" err.txt; }; then
         echo "FAIL: script '$text' $*: status $got (want $want), stderr: $(cat err.txt)"
@@ -49,6 +51,10 @@ below="$(convert shot.png -crop 640x64+0+336 +repage -format '%[fx:maxima]' info
 expect 0 "" "1 0\n2 0x100\n" --shot 2=round.png
 [ "$(compare -metric AE round.png shot.png null: 2>&1)" != "0" ] ||
     fail "the shot of a round's first frame is the title"
+# The sound log: the theme starts before the first frame, the round's loop in the frame of S.
+expect 0 "" "1 0\n2 0x100\n" --sounds sounds.txt
+[ "$(cat sounds.txt 2>/dev/null)" = "$(printf '0 start 0 0 1\n1 start 1 0 1')" ] ||
+    fail "sound log '$(cat sounds.txt 2>/dev/null)', want the theme at 0 and the round at 1"
 rm vorn02.png
 expect 1 "LOAD FILE ERROR" "3 0\n"
 [ -s out.txt ] && { echo "FAIL: frames ran after a load error"; failures=$((failures + 1)); }

@@ -51,6 +51,8 @@ class ReplayInput : public headless::Script {
           shots_(std::move(shots)),
           objectLists_(std::move(objectLists)) {}
 
+    const std::string& SoundLog() const { return soundLog_; }
+
     void Watch(const CGame* game) { game_ = game; }
     bool ShotsWritten() const { return shotsOk_; }
 
@@ -86,6 +88,7 @@ class ReplayInput : public headless::Script {
             std::fprintf(stderr, "brakka-replay: cannot write %s\n", objects->second.c_str());
             shotsOk_ = false;
         }
+        soundLog_ += SoundLogLines(frame, &soundLogCursor_);
         const std::string line = TraceLine(frame, *game_, &soundCursor_);
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
@@ -104,12 +107,15 @@ class ReplayInput : public headless::Script {
     FrameFiles objectLists_;
     const CGame* game_ = nullptr;
     std::size_t soundCursor_ = 0;
+    std::size_t soundLogCursor_ = 0;
+    std::string soundLog_;
     bool shotsOk_ = true;
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: brakka-replay SCRIPT [--shot N=FILE.png]... [--objects N=FILE]...\n");
+                 "usage: brakka-replay SCRIPT [--shot N=FILE.png]... [--objects N=FILE]... "
+                 "[--sounds FILE]\n");
     return kExitMalformed;
 }
 
@@ -136,9 +142,14 @@ int main(int argc, char** argv) {
     }
     FrameFiles shots;
     FrameFiles objectLists;
-    // Each option is a flag and its N=FILE.
+    std::string soundLogPath;
+    // Each option is a flag and its N=FILE, or --sounds and its FILE.
     for (int i = 2; i < argc; i += 2) {
         const std::string arg = argv[i];
+        if (arg == "--sounds" && i + 1 < argc) {
+            soundLogPath = argv[i + 1];
+            continue;
+        }
         FrameFiles* files = arg == "--shot" ? &shots : arg == "--objects" ? &objectLists : nullptr;
         if (files == nullptr || i + 1 >= argc || !TakeFrameFile(argv[i + 1], files)) {
             return Usage();
@@ -168,6 +179,14 @@ int main(int argc, char** argv) {
     const bool loadFailed = !headless::MessageBoxes().empty();
     game.reset();
     std::fflush(stdout);
+    if (!soundLogPath.empty()) {
+        std::ofstream log(soundLogPath, std::ios::binary);
+        log << input.SoundLog();
+        if (!log) {
+            std::fprintf(stderr, "brakka-replay: cannot write %s\n", soundLogPath.c_str());
+            return 1;
+        }
+    }
     if (loadFailed || result != 0) {
         return kExitLoadError;
     }

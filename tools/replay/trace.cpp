@@ -85,6 +85,22 @@ std::uint32_t HashObjects(const ObjectList& objects) {
     return hash;
 }
 
+std::string SoundLogLines(long long frame, std::size_t* soundCursor) {
+    const auto& calls = headless::SoundCalls();
+    std::string lines;
+    for (; *soundCursor < calls.size(); ++*soundCursor) {
+        const headless::SoundCall& call = calls[*soundCursor];
+        lines += std::to_string(frame);
+        if (call.kind == headless::SoundCall::Play) {
+            lines += " start " + std::to_string(SoundIndexOf(call.handle)) + " " +
+                     std::to_string(call.voice) + " " + (call.playMode == 3 ? "1" : "0") + "\n";
+        } else {
+            lines += " stop " + std::to_string(SoundIndexOf(call.handle)) + "\n";
+        }
+    }
+    return lines;
+}
+
 std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor) {
     const PlayerCraft& craft = game.Craft();
     const ScorePair& scores = game.Scores();

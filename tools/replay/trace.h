@@ -14,6 +14,11 @@ std::uint32_t HashObjects(const ObjectList& objects);
 // calls are those from *soundCursor on, which then moves past them.
 std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor);
 
+// The sound calls from *soundCursor on, which then moves past them, one a line as
+// "FRAME start SOUND VOICE LOOP" or "FRAME stop SOUND", SOUND the place in the sound table and
+// LOOP 1 for a looping start: the record a browser's sound log is held against.
+std::string SoundLogLines(long long frame, std::size_t* soundCursor);
+
 // The frame's field objects and missiles in list order, one a line with its kind named, for a
 // reviewer to read beside a trace line that changed.
 std::string DescribeObjects(long long frame, const CGame& game);

@@ -1,0 +1,28 @@
+// The browser page's entry point: the game object, started, then handed one frame per refresh.
+#include "app/game.h"
+#include "kit/kit.h"
+
+namespace {
+
+bool RunOneFrame(void* game) {
+    return static_cast<CGame*>(game)->RunFrame();
+}
+
+// After Escape: the game shuts down as on the desktop; the page keeps the game object, which
+// nothing uses any more.
+void EndOfGame(void* game) {
+    static_cast<void>(static_cast<CGame*>(game)->EndRun());
+}
+
+}  // namespace
+
+int main() {
+    // Lives as long as the page: main returns before the first frame.
+    auto* game = new CGame();
+    if (!game->StartRun()) {
+        delete game;
+        return 1;
+    }
+    RunOnEachRefresh(RunOneFrame, EndOfGame, game);
+    return 0;
+}

@@ -1,0 +1,16 @@
+# Makes the single-file page: PAGE with its game scripts replaced by PROGRAM inline (a program
+# linked with its wasm and data files inside), and no favicon file to fetch, as the game sets
+# its icon itself. cmake -DPAGE=... -DPROGRAM=... -DOUTPUT=... -P single_page.cmake
+file(READ ${PAGE} page)
+file(READ ${PROGRAM} program)
+# A closing script tag inside the program would end the inline script early.
+string(REPLACE "</script" "<\\/script" program "${program}")
+string(FIND "${page}" "<!-- game scripts -->" from)
+string(FIND "${page}" "<!-- end of game scripts -->" to)
+if(from EQUAL -1 OR to EQUAL -1)
+  message(FATAL_ERROR "${PAGE} has no game scripts block")
+endif()
+string(SUBSTRING "${page}" 0 ${from} head)
+string(SUBSTRING "${page}" ${to} -1 tail)
+string(REGEX REPLACE "<link rel=\"icon\"[^>]*>\n" "" head "${head}")
+file(WRITE ${OUTPUT} "${head}<script>\n${program}\n</script>\n${tail}")

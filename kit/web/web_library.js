@@ -1,0 +1,354 @@
+// The page side of the web backend: the canvas and its place on the page, the full-screen
+// switch, the sound graph, the page's storage of replaced files and the message dialog. The C++
+// side (kit/web/*.cpp) calls these; everything here runs on the page's one thread.
+//
+// A test may define window.brakkaTestHooks before the game starts; then the backend notes the
+// frames run and every sound start and stop there, and with soundTaps set in it the level of
+// each sound and of the whole mix every frame. Without it the page behaves the same and keeps
+// no notes.
+
+mergeInto(LibraryManager.library, {
+  $BrakkaPage: {
+    canvas: null,
+    context: null,
+    audio: null,
+    master: null,
+    sounds: [],  // by sound handle: {buffer, gain, tap, voices: [source or null]}
+    frame: 0,
+    hooks: function() {
+      return typeof window !== 'undefined' && window.brakkaTestHooks ? window.brakkaTestHooks : null;
+    },
+    element: function(id) {
+      return document.getElementById(id);
+    },
+  },
+
+  brakka_page_open__deps: ['$BrakkaPage'],
+  brakka_page_open: function(caption, icon, iconSize) {
+    document.title = UTF8ToString(caption);
+    if (iconSize > 0) {
+      var png = new Blob([HEAPU8.slice(icon, icon + iconSize)], {type: 'image/png'});
+      var link = document.querySelector('link[rel="icon"]') || document.createElement('link');
+      link.rel = 'icon';
+      link.href = URL.createObjectURL(png);
+      document.head.appendChild(link);
+    }
+    var canvas = BrakkaPage.element('canvas');
+    if (!canvas) return 0;
+    BrakkaPage.canvas = canvas;
+    BrakkaPage.context = canvas.getContext('2d', {alpha: false});
+    if (!BrakkaPage.context) return 0;
+    var button = BrakkaPage.element('full-screen');
+    if (button) {
+      // Let go of the focus at once, so that Return or Space never press the button again.
+      button.onclick = function() {
+        _brakka_page_toggle_full_screen();
+        button.blur();
+      };
+      // Shown while the pointer moves over the page, so that it never covers the picture of a
+      // player who only uses the keys.
+      var hideTimer = 0;
+      document.addEventListener('pointermove', function() {
+        button.classList.add('shown');
+        clearTimeout(hideTimer);
+        hideTimer = setTimeout(function() { button.classList.remove('shown'); }, 2500);
+      });
+    }
+    return 1;
+  },
+
+  // The page in real (device) pixels, for the whole-number scale.
+  brakka_page_measure__deps: ['$BrakkaPage'],
+  brakka_page_measure: function(size) {
+    var ratio = window.devicePixelRatio || 1;
+    HEAP32[size >> 2] = Math.floor(window.innerWidth * ratio);
+    HEAP32[(size >> 2) + 1] = Math.floor(window.innerHeight * ratio);
+  },
+
+  brakka_page_place__deps: ['$BrakkaPage'],
+  brakka_page_place: function(scale, left, top) {
+    var canvas = BrakkaPage.canvas;
+    if (!canvas) return;
+    var ratio = window.devicePixelRatio || 1;
+    canvas.style.width = (canvas.width * scale / ratio) + 'px';
+    canvas.style.height = (canvas.height * scale / ratio) + 'px';
+    canvas.style.left = (left / ratio) + 'px';
+    canvas.style.top = (top / ratio) + 'px';
+  },
+
+  // RGBA bytes with alpha 255, width x height, at pixels in the heap.
+  brakka_page_present__deps: ['$BrakkaPage'],
+  brakka_page_present: function(pixels, width, height) {
+    var canvas = BrakkaPage.canvas;
+    if (!canvas || canvas.width !== width || canvas.height !== height) return -1;
+    // The heap's own bytes, no copy; a fresh view at each call, as the heap's buffer is replaced
+    // when memory grows.
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    BrakkaPage.context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    return 0;
+  },
+
+  brakka_page_set_title: function(caption) {
+    document.title = UTF8ToString(caption);
+  },
+
+  brakka_page_show_cursor__deps: ['$BrakkaPage'],
+  brakka_page_show_cursor: function(visible) {
+    if (BrakkaPage.canvas) BrakkaPage.canvas.style.cursor = visible ? 'auto' : 'none';
+  },
+
+  brakka_page_toggle_full_screen__deps: ['$BrakkaPage'],
+  brakka_page_toggle_full_screen: function() {
+    var stage = BrakkaPage.element('stage') || document.documentElement;
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function() {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function() {});
+    }
+  },
+
+  // True while the page is shown and has the focus: the only time frames run.
+  brakka_page_active: function() {
+    return !document.hidden && document.hasFocus() ? 1 : 0;
+  },
+
+  // The time of the display refresh being handled, the same for every callback of it.
+  brakka_page_refresh_time: function() {
+    var t = document.timeline ? document.timeline.currentTime : null;
+    return typeof t === 'number' ? t : performance.now();
+  },
+
+  brakka_page_note_frame__deps: ['$BrakkaPage'],
+  brakka_page_note_frame: function(frame) {
+    BrakkaPage.frame = frame;
+    var hooks = BrakkaPage.hooks();
+    if (hooks) hooks.frames = frame + 1;
+  },
+
+  brakka_page_ended__deps: ['$BrakkaPage'],
+  brakka_page_ended: function() {
+    if (BrakkaPage.canvas) BrakkaPage.canvas.style.display = 'none';
+    var ended = BrakkaPage.element('ended');
+    if (ended) ended.hidden = false;
+    var hooks = BrakkaPage.hooks();
+    if (hooks) hooks.ended = true;
+  },
+
+  // A modal dialog with the caption, the text and one OK button. The page cannot wait for it;
+  // the game has already given up when it shows.
+  brakka_page_message__deps: ['$BrakkaPage'],
+  brakka_page_message: function(text, caption) {
+    var dialog = document.createElement('dialog');
+    dialog.id = 'message';
+    var title = document.createElement('h1');
+    title.textContent = UTF8ToString(caption);
+    var body = document.createElement('p');
+    body.textContent = UTF8ToString(text);
+    var form = document.createElement('form');
+    form.method = 'dialog';
+    var ok = document.createElement('button');
+    ok.textContent = 'OK';
+    form.appendChild(ok);
+    dialog.appendChild(title);
+    dialog.appendChild(body);
+    dialog.appendChild(form);
+    document.body.appendChild(dialog);
+    dialog.addEventListener('close', function() { dialog.remove(); });
+    if (dialog.showModal) {
+      dialog.showModal();
+      ok.focus();
+    } else {
+      dialog.setAttribute('open', '');
+    }
+  },
+
+  // ---- Sound ----
+
+  brakka_sound_open__deps: ['$BrakkaPage'],
+  brakka_sound_open: function() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    try {
+      BrakkaPage.audio = new Context();
+    } catch (e) {
+      return 0;
+    }
+    var audio = BrakkaPage.audio;
+    BrakkaPage.master = audio.createGain();
+    var hooks = BrakkaPage.hooks();
+    if (hooks && hooks.soundTaps) {
+      // The level tap between the master gain and the speakers.
+      hooks.masterTap = audio.createAnalyser();
+      BrakkaPage.master.connect(hooks.masterTap);
+      hooks.masterTap.connect(audio.destination);
+      hooks.levels = hooks.levels || [];
+    } else {
+      BrakkaPage.master.connect(audio.destination);
+    }
+    // The browser keeps sound suspended until the player does something on the page.
+    var resume = function() {
+      if (BrakkaPage.audio && BrakkaPage.audio.state === 'suspended') {
+        BrakkaPage.audio.resume().catch(function() {});
+      }
+    };
+    BrakkaPage.resume = resume;
+    ['keydown', 'pointerdown', 'touchstart'].forEach(function(type) {
+      window.addEventListener(type, resume, true);
+    });
+    return 1;
+  },
+
+  brakka_sound_close__deps: ['$BrakkaPage'],
+  brakka_sound_close: function() {
+    if (!BrakkaPage.audio) return;
+    ['keydown', 'pointerdown', 'touchstart'].forEach(function(type) {
+      window.removeEventListener(type, BrakkaPage.resume, true);
+    });
+    BrakkaPage.audio.close().catch(function() {});
+    BrakkaPage.audio = null;
+    BrakkaPage.sounds = [];
+  },
+
+  brakka_sound_known__deps: ['$BrakkaPage'],
+  brakka_sound_known: function(sound) {
+    return BrakkaPage.sounds[sound] ? 1 : 0;
+  },
+
+  // 16-bit samples at rate, interleaved when stereo, into an AudioBuffer of the sound's own.
+  brakka_sound_define__deps: ['$BrakkaPage'],
+  brakka_sound_define: function(sound, samples, frames, channels, rate) {
+    var audio = BrakkaPage.audio;
+    if (!audio) return;
+    var entry = {buffer: null, gain: audio.createGain(), tap: null, voices: []};
+    if (frames > 0) {
+      entry.buffer = audio.createBuffer(channels, frames, rate);
+      for (var c = 0; c < channels; ++c) {
+        var out = entry.buffer.getChannelData(c);
+        for (var f = 0; f < frames; ++f) {
+          out[f] = HEAP16[(samples >> 1) + f * channels + c] / 32768;
+        }
+      }
+    }
+    entry.gain.connect(BrakkaPage.master);
+    var hooks = BrakkaPage.hooks();
+    if (hooks && hooks.soundTaps) {
+      entry.tap = audio.createAnalyser();
+      entry.gain.connect(entry.tap);
+    }
+    BrakkaPage.sounds[sound] = entry;
+  },
+
+  // Starts the voice from the sound's beginning, cutting off what it still played.
+  brakka_sound_start__deps: ['$BrakkaPage'],
+  brakka_sound_start: function(sound, voice, loop) {
+    var entry = BrakkaPage.sounds[sound];
+    var hooks = BrakkaPage.hooks();
+    if (hooks) {
+      hooks.sounds = hooks.sounds || [];
+      hooks.sounds.push({kind: 'start', sound: sound, voice: voice, loop: !!loop,
+                         frame: BrakkaPage.frame,
+                         time: BrakkaPage.audio ? BrakkaPage.audio.currentTime : 0});
+    }
+    if (!entry) return;
+    var old = entry.voices[voice];
+    if (old) {
+      old.onended = null;
+      try { old.stop(); } catch (e) {}
+      entry.voices[voice] = null;
+    }
+    if (!entry.buffer) return;
+    var source = BrakkaPage.audio.createBufferSource();
+    source.buffer = entry.buffer;
+    source.loop = !!loop;
+    source.connect(entry.gain);
+    source.onended = function() {
+      if (entry.voices[voice] === source) entry.voices[voice] = null;
+    };
+    entry.voices[voice] = source;
+    source.start();
+  },
+
+  brakka_sound_stop__deps: ['$BrakkaPage'],
+  brakka_sound_stop: function(sound) {
+    var entry = BrakkaPage.sounds[sound];
+    var hooks = BrakkaPage.hooks();
+    if (hooks) {
+      hooks.sounds = hooks.sounds || [];
+      hooks.sounds.push({kind: 'stop', sound: sound, frame: BrakkaPage.frame,
+                         time: BrakkaPage.audio ? BrakkaPage.audio.currentTime : 0});
+    }
+    if (!entry) return;
+    entry.voices.forEach(function(source) {
+      if (source) {
+        source.onended = null;
+        try { source.stop(); } catch (e) {}
+      }
+    });
+    entry.voices = [];
+  },
+
+  // Called once a frame: with the hooks on, the level of every sound and of the whole mix.
+  brakka_sound_note_levels__deps: ['$BrakkaPage'],
+  brakka_sound_note_levels: function() {
+    var hooks = BrakkaPage.hooks();
+    if (!hooks || !hooks.masterTap || !hooks.levels) return;
+    var rms = function(tap) {
+      if (!tap) return 0;
+      var data = new Float32Array(tap.fftSize);
+      tap.getFloatTimeDomainData(data);
+      var sum = 0;
+      for (var i = 0; i < data.length; ++i) sum += data[i] * data[i];
+      return Math.sqrt(sum / data.length);
+    };
+    hooks.levels.push({frame: BrakkaPage.frame,
+                       state: BrakkaPage.audio ? BrakkaPage.audio.state : 'none',
+                       time: BrakkaPage.audio ? BrakkaPage.audio.currentTime : 0,
+                       master: rms(hooks.masterTap),
+                       sounds: BrakkaPage.sounds.map(function(e) { return rms(e && e.tap); })});
+  },
+
+  // ---- Files kept in the page's storage ----
+
+  // Replaced files are kept in localStorage as hex, one key per file name.
+  brakka_store_put: function(path, bytes, size) {
+    var hex = '';
+    for (var i = 0; i < size; ++i) {
+      hex += (HEAPU8[bytes + i] | 0x100).toString(16).slice(1);
+    }
+    try {
+      window.localStorage.setItem('brakka-vornathrix:' + UTF8ToString(path), hex);
+      return 0;
+    } catch (e) {
+      return -1;
+    }
+  },
+
+  // Writes every kept file over the packed one. A damaged value is read as far as it is whole,
+  // like a short file on the desktop.
+  brakka_store_restore__deps: ['$FS'],
+  brakka_store_restore: function() {
+    var storage;
+    try {
+      storage = window.localStorage;
+    } catch (e) {
+      return;
+    }
+    if (!storage) return;
+    var prefix = 'brakka-vornathrix:';
+    for (var k = 0; k < storage.length; ++k) {
+      var key = storage.key(k);
+      if (!key || key.indexOf(prefix) !== 0) continue;
+      var hex = storage.getItem(key) || '';
+      var bytes = [];
+      for (var i = 0; i + 2 <= hex.length; i += 2) {
+        var pair = hex.substr(i, 2);
+        if (!/^[0-9a-fA-F]{2}$/.test(pair)) break;
+        bytes.push(parseInt(pair, 16));
+      }
+      try {
+        FS.writeFile(key.substr(prefix.length), new Uint8Array(bytes));
+      } catch (e) {
+      }
+    }
+  },
+});

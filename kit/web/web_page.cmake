@@ -1,0 +1,56 @@
+# The game as a web page, included by the top-level CMakeLists.txt for BRAKKA_BACKEND=web:
+# site/ holds the page, its program (.js and .wasm), its packed data files (.data and the .js
+# that loads them) and the favicon; brakka-vornathrix.html beside it holds all of that in one
+# file that opens straight from disk.
+set(BRAKKA_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(web_dir ${CMAKE_SOURCE_DIR}/kit/web)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The page calls the frame step once per refresh; its helpers reach the memory file system
+# for the packed files and the kept high score.
+set(web_link_options -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+
+function(brakka_page_program target)
+  add_executable(${target} app/main_web.cpp)
+  target_link_libraries(${target} PRIVATE brakka_game kit_web brakka_resources)
+  target_link_options(${target} PRIVATE ${web_link_options} ${ARGN})
+endfunction()
+
+# The site's program; its data files come in their own package, loaded by the page.
+brakka_page_program(brakka)
+set_target_properties(brakka PROPERTIES OUTPUT_NAME brakka-vornathrix
+                      RUNTIME_OUTPUT_DIRECTORY ${BRAKKA_SITE_DIR})
+
+set(preloads)
+set(data_paths)
+foreach(f ${BRAKKA_DATA_FILES})
+  list(APPEND preloads ${CMAKE_SOURCE_DIR}/data/${f}@/${f})
+  list(APPEND data_paths ${CMAKE_SOURCE_DIR}/data/${f})
+endforeach()
+add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
+  COMMAND ${Python3_EXECUTABLE} ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py brakka-vornathrix.data
+          --preload ${preloads} --js-output=brakka-vornathrix-data.js --no-node
+  WORKING_DIRECTORY ${BRAKKA_SITE_DIR}
+  DEPENDS ${data_paths}
+  COMMENT "Packing the data files for the page")
+add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favicon.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${BRAKKA_SITE_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/brakka.png ${BRAKKA_SITE_DIR}/favicon.png
+  DEPENDS ${web_dir}/index.html ${CMAKE_SOURCE_DIR}/data/brakka.png)
+add_custom_target(web_site ALL DEPENDS
+  ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/index.html brakka)
+
+# The single file: the wasm and the data files inside the program, the program inside the page.
+set(embeds)
+foreach(f ${BRAKKA_DATA_FILES})
+  list(APPEND embeds "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${f}@/${f}")
+endforeach()
+brakka_page_program(brakka-single -sSINGLE_FILE=1 ${embeds})
+set_target_properties(brakka-single PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/single
+                      LINK_DEPENDS "${data_paths}")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/brakka-vornathrix.html
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${web_dir}/index.html -DPROGRAM=$<TARGET_FILE:brakka-single>
+          -DOUTPUT=${CMAKE_BINARY_DIR}/brakka-vornathrix.html -P ${web_dir}/single_page.cmake
+  DEPENDS brakka-single ${web_dir}/index.html ${web_dir}/single_page.cmake)
+add_custom_target(web_single_page ALL DEPENDS ${CMAKE_BINARY_DIR}/brakka-vornathrix.html)

@@ -1,0 +1,42 @@
+// The page side of the web backend (web_library.js), as the C++ files call it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Video: the caption, the icon (PNG bytes), the canvas; 0 when the page has no 2D canvas.
+int brakka_page_open(const char* caption, const unsigned char* icon, std::size_t iconSize);
+// The page's size in real pixels, into size[0] and size[1].
+void brakka_page_measure(int* size);
+// The canvas at scale, its top-left corner at (left, top), all in real pixels.
+void brakka_page_place(int scale, int left, int top);
+// RGBA bytes, alpha 255; 0, or -1 for a size the canvas does not have.
+int brakka_page_present(const std::uint8_t* rgba, int width, int height);
+void brakka_page_set_title(const char* caption);
+void brakka_page_show_cursor(int visible);
+void brakka_page_toggle_full_screen();
+void brakka_page_ended();
+void brakka_page_message(const char* text, const char* caption);
+
+// System: whether the page is shown and focused, the refresh's time in ms, the frame running.
+int brakka_page_active();
+double brakka_page_refresh_time();
+void brakka_page_note_frame(int frame);
+
+// Sound: the graph, the sounds as buffers, their voices.
+int brakka_sound_open();
+void brakka_sound_close();
+int brakka_sound_known(int sound);
+void brakka_sound_define(int sound, const std::int16_t* samples, std::size_t frames, int channels,
+                         int rate);
+void brakka_sound_start(int sound, int voice, int loop);
+void brakka_sound_stop(int sound);
+void brakka_sound_note_levels();
+
+// Files: a replaced file into the page's storage (0, or -1 when it cannot keep it), and every
+// kept file back over the packed ones.
+int brakka_store_put(const char* path, const void* bytes, std::size_t size);
+void brakka_store_restore();
+}

@@ -1,0 +1,71 @@
+// Sound output of the web backend. The kit's mixer decodes every sound and picks the voice of
+// every start; the page plays each voice as a buffer source of its own, so the browser mixes.
+#include "kit/web/web_sound.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "kit/core/backend.h"
+#include "kit/core/mixer.h"
+#include "kit/web/web_page.h"
+
+namespace webkit {
+namespace {
+
+bool soundOpen = false;
+
+// A sound becomes a page buffer when it first starts, from the kit's own decoded copy.
+void DefineOnFirstStart(int id) {
+    if (brakka_sound_known(id) != 0) {
+        return;
+    }
+    const std::int16_t* samples = nullptr;
+    std::size_t frames = 0;
+    int channels = 0;
+    if (kit::SoundSamples(id, &samples, &frames, &channels)) {
+        brakka_sound_define(id, samples, frames, channels, kit::kMixRate);
+    }
+}
+
+}  // namespace
+
+void StartSound() {
+    soundOpen = brakka_sound_open() != 0;
+    if (!soundOpen) {
+        std::fprintf(stderr, "brakka: no Web Audio in this browser; the game runs without sound\n");
+    }
+}
+
+void StopSound() {
+    if (soundOpen) {
+        brakka_sound_close();
+        soundOpen = false;
+    }
+}
+
+void NoteSoundLevels() {
+    if (soundOpen) {
+        brakka_sound_note_levels();
+    }
+}
+
+}  // namespace webkit
+
+namespace backend {
+
+// The page's sound graph lives on the game's own thread: nothing to lock.
+void LockSound() {}
+void UnlockSound() {}
+
+void SoundStarted(int id, int voice, int playMode) {
+    if (webkit::soundOpen) {
+        webkit::DefineOnFirstStart(id);
+    }
+    brakka_sound_start(id, voice, playMode == 3 ? 1 : 0);
+}
+
+void SoundStopped(int id) {
+    brakka_sound_stop(id);
+}
+
+}  // namespace backend

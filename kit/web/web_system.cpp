@@ -1,0 +1,104 @@
+// System side of the web backend: start and stop, the frame count, the clock, the message
+// dialog, and the page's frame loop that hands the game one frame per display refresh.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "kit/core/backend.h"
+#include "kit/kit.h"
+#include "kit/web/web_file.h"
+#include "kit/web/web_input.h"
+#include "kit/web/web_page.h"
+#include "kit/web/web_sound.h"
+#include "kit/web/web_video.h"
+
+namespace {
+
+constexpr double kShortestFrameMs = 16.0;
+
+int pumps = 0;
+
+struct Host {
+    bool (*frame)(void*) = nullptr;
+    void (*done)(void*) = nullptr;
+    void* context = nullptr;
+    bool framed = false;
+    double lastFrameAt = 0.0;
+};
+Host host;
+
+// Called by the browser once per display refresh. While the page is hidden or has lost the
+// focus the game stands still, as a desktop window in the background does. The floor is timed
+// by the refreshes themselves, so a 120 or 144 Hz display still gives at most 62.5 frames a
+// second; after a pause the next frame runs at once.
+void OnRefresh(void* /*unused*/) {
+    if (brakka_page_active() == 0) {
+        return;
+    }
+    const double now = brakka_page_refresh_time();
+    if (host.framed && now - host.lastFrameAt < kShortestFrameMs) {
+        return;
+    }
+    host.framed = true;
+    host.lastFrameAt = now;
+    if (!host.frame(host.context)) {
+        emscripten_cancel_main_loop();
+        host.done(host.context);
+    }
+}
+
+}  // namespace
+
+void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context) {
+    host = Host{};
+    host.frame = frame;
+    host.done = done;
+    host.context = context;
+    // 0 frames a second: requestAnimationFrame, once per refresh; no simulated endless loop, so
+    // the entry point returns and the page goes on.
+    emscripten_set_main_loop_arg(OnRefresh, nullptr, 0, EM_FALSE);
+}
+
+namespace backend {
+
+bool Start(const kit::WindowSettings& settings, std::string* why) {
+    pumps = 0;
+    if (!webkit::OpenCanvas(settings, why)) {
+        return false;
+    }
+    webkit::StartInput();
+    webkit::StartSound();
+    webkit::RestoreKeptFiles();
+    return true;
+}
+
+int Stop() {
+    webkit::StopSound();
+    webkit::StopInput();
+    webkit::CloseCanvas();
+    return 0;
+}
+
+// A page is never closed under a running game: closing the tab ends everything at once.
+int Pump() {
+    brakka_page_note_frame(pumps++);
+    webkit::ReadInputLevels();
+    return 0;
+}
+
+// The frame loop runs no frame while the page is in the background.
+void WaitWhileInactive() {}
+
+std::uint32_t Milliseconds() {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
+}
+
+// The page keeps the 16 ms floor itself (OnRefresh), and a page cannot block.
+void Sleep(int /*ms*/) {}
+
+void MessageBox(const char* text, const char* caption) {
+    brakka_page_message(text, caption);
+}
+
+}  // namespace backend
