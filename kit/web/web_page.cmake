@@ -4,6 +4,9 @@
 # file that opens straight from disk.
 set(BRAKKA_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(web_dir ${CMAKE_SOURCE_DIR}/kit/web)
+# The page with the game's version in it.
+set(page ${CMAKE_BINARY_DIR}/generated/index.html)
+configure_file(${web_dir}/index.html ${page} @ONLY)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The page calls the frame step once per refresh; its helpers reach the memory file system
@@ -35,9 +38,9 @@ add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SIT
   DEPENDS ${data_paths}
   COMMENT "Packing the data files for the page")
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favicon.png
-  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${BRAKKA_SITE_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${page} ${BRAKKA_SITE_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/brakka.png ${BRAKKA_SITE_DIR}/favicon.png
-  DEPENDS ${web_dir}/index.html ${CMAKE_SOURCE_DIR}/data/brakka.png)
+  DEPENDS ${page} ${CMAKE_SOURCE_DIR}/data/brakka.png)
 add_custom_target(web_site ALL DEPENDS
   ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/index.html brakka)
 
@@ -50,7 +53,7 @@ brakka_page_program(brakka-single -sSINGLE_FILE=1 ${embeds})
 set_target_properties(brakka-single PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/single
                       LINK_DEPENDS "${data_paths}")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/brakka-vornathrix.html
-  COMMAND ${CMAKE_COMMAND} -DPAGE=${web_dir}/index.html -DPROGRAM=$<TARGET_FILE:brakka-single>
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DPROGRAM=$<TARGET_FILE:brakka-single>
           -DOUTPUT=${CMAKE_BINARY_DIR}/brakka-vornathrix.html -P ${web_dir}/single_page.cmake
-  DEPENDS brakka-single ${web_dir}/index.html ${web_dir}/single_page.cmake)
+  DEPENDS brakka-single ${page} ${web_dir}/single_page.cmake)
 add_custom_target(web_single_page ALL DEPENDS ${CMAKE_BINARY_DIR}/brakka-vornathrix.html)
