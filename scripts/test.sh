@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and runs every test: the unit tests in a normal build and under
 # AddressSanitizer and UBSan, the real-window tests under Xvfb, the Windows build under Wine,
-# the Debian package, and short fuzz runs.
+# the Debian package, the browser build in headless Chromium, and short fuzz runs.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -108,6 +108,9 @@ run_stage windows bash "$root/scripts/build-windows.sh" --test
 
 echo "== the Debian package"
 run_stage deb bash "$root/scripts/test-deb.sh"
+
+echo "== the browser: the Node build's tests and replays, the page in headless Chromium"
+run_stage web bash "$root/scripts/test-web.sh"
 
 echo "== fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)"
 fuzz_targets=(fuzz_image fuzz_sound fuzz_high_score fuzz_replay_script)
