@@ -34,8 +34,10 @@ endforeach()
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
   COMMAND ${Python3_EXECUTABLE} ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py brakka-vornathrix.data
           --preload ${preloads} --js-output=brakka-vornathrix-data.js --no-node
+  COMMAND ${CMAKE_COMMAND} -DDATA=brakka-vornathrix.data -DLOADER=brakka-vornathrix-data.js
+          -P ${web_dir}/stable_package_id.cmake
   WORKING_DIRECTORY ${BRAKKA_SITE_DIR}
-  DEPENDS ${data_paths}
+  DEPENDS ${data_paths} ${web_dir}/stable_package_id.cmake
   COMMENT "Packing the data files for the page")
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${page} ${BRAKKA_SITE_DIR}/index.html
