@@ -6,6 +6,9 @@ other_pid=""
 end_other() { [ -z "$other_pid" ] || kill "$other_pid" 2>/dev/null; }
 trap 'end_other; cleanup' EXIT
 
+run_replay "1 0\n" --shot "0=$work/title.png"
+crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
+
 touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_before="$(file_stamp "$game_dir/vorn.dat")"
 
@@ -21,9 +24,10 @@ done
 
 start_game
 wait_window 20
-sleep 0.5
+wait_picture 5 "title" region_is 176x32+232+304 "$work/title_prompt.png"
 # A round scrolls the field every frame: pictures taken apart differ while frames run.
 press s
+wait_picture 5 "round" region_is_not 176x32+232+304 "$work/title_prompt.png"
 xdotool windowactivate --sync "$other" || fail "cannot bring the other window to the front"
 sleep 0.3
 shot "$work/away_1.png"
