@@ -5,10 +5,10 @@
 // Prints one table; the last line is "bench: N passed, M failed".
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
+const {serve} = require('../tests/web/serve.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -41,27 +41,8 @@ function refresh() {
 requestAnimationFrame(refresh);
 </script></body></html>`;
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream', '.png': 'image/png'};
-function serve() {
-  const server = http.createServer((request, response) => {
-    let url = request.url.split('?')[0];
-    if (url === '/floor.html') {
-      response.writeHead(200, {'Content-Type': 'text/html'});
-      response.end(floorPage);
-      return;
-    }
-    if (url.endsWith('/')) url += 'index.html';
-    const file = path.join(site, path.normalize(url));
-    if (!file.startsWith(site) || !fs.existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+function serveSite() {
+  return serve({sites: {'/': site}, pages: {'/floor.html': floorPage}});
 }
 
 // CPU ticks (user + system) of a process and all its descendants.
@@ -180,7 +161,7 @@ function row(figure, game, floor, ratio, target, ok) {
 const fixed = (n, d = 1) => Number(n).toFixed(d);
 
 async function main() {
-  const server = await serve();
+  const server = await serveSite();
   const base = `http://127.0.0.1:${server.address().port}/`;
   console.log(`== ${seconds} s of play, the page and the floor page, one browser each`);
   const game = await measure(base, playRounds);

@@ -11,11 +11,11 @@
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
+const {serve} = require('./serve.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -82,28 +82,9 @@ function replay(script, shots = [], highScoreFile = null) {
 
 // ---- The page ----
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream', '.png': 'image/png'};
 // The site at /, the site whose package lacks a data file at /missing/; loopback only.
-function serve() {
-  const server = http.createServer((request, response) => {
-    let url = decodeURIComponent(request.url.split('?')[0]);
-    let root = args.site;
-    if (url.startsWith('/missing/')) {
-      root = args['missing-site'];
-      url = url.slice('/missing'.length);
-    }
-    if (url.endsWith('/')) url += 'index.html';
-    const file = path.join(root, path.normalize(url));
-    if (!file.startsWith(root) || !fs.existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+function serveSites() {
+  return serve({sites: {'/': args.site, '/missing/': args['missing-site']}});
 }
 
 function launch(userDataDir) {
@@ -203,7 +184,7 @@ function samplesMatch(samples, reference, offset) {
 }
 
 async function main() {
-  const server = await serve();
+  const server = await serveSites();
   const site = `http://127.0.0.1:${server.address().port}/`;
   if (keep) fs.mkdirSync(keep, {recursive: true});
   const profile = path.join(work, 'profile');
