@@ -15,8 +15,9 @@ if [ "${1:-}" != "--allow-dirty" ] && [ -n "$(git status --porcelain --untracked
 fi
 version="$(sed -n 's/^project(BrakkaVornathrix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
 [ -n "$version" ] || { echo "release.sh: no VERSION in CMakeLists.txt's project()" >&2; exit 1; }
-# Every date inside the files is the last commit's, so the same commit gives the same bytes.
-SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+# Every date inside the files is the last commit's (or SOURCE_DATE_EPOCH's, where it is set),
+# so the same commit gives the same bytes.
+SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 dist="$root/dist"
 rm -rf "$dist" build-deb build-windows/zip build-web/site
