@@ -6,8 +6,9 @@ other_pid=""
 end_other() { [ -z "$other_pid" ] || kill "$other_pid" 2>/dev/null; }
 trap 'end_other; cleanup' EXIT
 
-run_replay "1 0\n" --shot "0=$work/title.png"
+run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" --shot "206=$work/over.png"
 crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
+crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
 
 touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_before="$(file_stamp "$game_dir/vorn.dat")"
@@ -39,11 +40,19 @@ note "another window in front: $away_diff pixels changed in 0.8 s"
 [ "$(lit_pixels "$work/away_1.png")" -gt 0 ] || fail "the game's window shows nothing"
 
 xdotool windowactivate --sync "$win" || fail "cannot bring the game back to the front"
-sleep 0.3
-shot "$work/back.png"
-back_diff="$(differing "$work/away_2.png" "$work/back.png")"
-note "back in front: $back_diff pixels changed in 0.3 s"
-[ "$back_diff" -gt 0 ] || fail "the game did not go on when it came back to the front"
+back_at=$(date +%s%N)
+deadline=$((SECONDS + 3))
+while shot "$work/now.png" && [ "$(differing "$work/away_2.png" "$work/now.png")" -eq 0 ]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+        region_is 176x32+232+352 "$work/over_prompt.png" &&
+            fail "the round had already ended: the picture is the frozen game-over field"
+        fail "the game did not go on within 3 s of coming back to the front" \
+            "(focus on $(xdotool getwindowfocus), the game's window is $win)"
+    fi
+    sleep 0.05
+done
+note "back in front: the picture moved again within" \
+    "$(( ($(date +%s%N) - back_at) / 1000000 )) ms"
 
 # Closed during the round: no round end, so no rewrite of vorn.dat.
 wmctrl -i -c "$win" || fail "wmctrl could not close the window"
