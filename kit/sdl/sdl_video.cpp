@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/core/backend.h"
+#include "kit/core/changed_rows.h"
 #include "kit/core/image.h"
 #include "kit/core/scale.h"
 #include "kit/kit.h"
@@ -129,35 +130,17 @@ void StorePixel(const SDL_PixelFormat& f, std::uint32_t rgb, Uint8* at) {
 // when the surface needs a whole redraw instead.
 bool PresentChangedRows(SDL_Surface* s, const std::uint32_t* pixels, int width, int height,
                         const kit::Placement& placement) {
-    const auto frameSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (shownFrame.size() != frameSize ||
-        !kit::PictureInside(placement, width, height, s->w, s->h)) {
+    if (!kit::PictureInside(placement, width, height, s->w, s->h)) {
         return false;
     }
     changedBands.clear();
-    const auto rowBytes = static_cast<std::size_t>(width) * sizeof *pixels;
-    const auto changed = [&](int row) {
-        const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-        return std::memcmp(pixels + at, shownFrame.data() + at, rowBytes) != 0;
-    };
-    for (int y = 0; y < height;) {
-        if (!changed(y)) {
-            ++y;
-            continue;
-        }
-        int end = y + 1;
-        while (end < height && changed(end)) {
-            ++end;
-        }
+    return kit::DrawChangedBands(pixels, width, height, shownFrame, [&](int firstRow, int rows) {
         kit::DrawScaledRows(pixels, width, placement, static_cast<std::uint32_t*>(s->pixels),
-                            static_cast<std::size_t>(s->pitch) / 4, y, end - y);
-        std::memcpy(shownFrame.data() + static_cast<std::size_t>(y) * width,
-                    pixels + static_cast<std::size_t>(y) * width, rowBytes * (end - y));
-        changedBands.push_back(SDL_Rect{placement.left, placement.top + y * placement.scale,
-                                        width * placement.scale, (end - y) * placement.scale});
-        y = end;
-    }
-    return true;
+                            static_cast<std::size_t>(s->pitch) / 4, firstRow, rows);
+        changedBands.push_back(SDL_Rect{placement.left, placement.top + firstRow * placement.scale,
+                                        width * placement.scale, rows * placement.scale});
+        return true;
+    });
 }
 
 int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {

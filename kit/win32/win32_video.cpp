@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/core/backend.h"
+#include "kit/core/changed_rows.h"
 #include "kit/core/scale.h"
 
 namespace win32kit {
@@ -119,29 +120,9 @@ bool DrawWhole(HDC dc, const std::uint32_t* pixels) {
 bool DrawChanged(HDC dc, const std::uint32_t* pixels) {
     const kit::Placement p = PlaceInClient();
     SetStretchBltMode(dc, COLORONCOLOR);
-    const auto rowBytes = static_cast<std::size_t>(screenWidth) * sizeof *pixels;
-    const auto changed = [&](int row) {
-        const std::size_t at = static_cast<std::size_t>(row) * screenWidth;
-        return std::memcmp(pixels + at, shownFrame.data() + at, rowBytes) != 0;
-    };
-    for (int y = 0; y < screenHeight;) {
-        if (!changed(y)) {
-            ++y;
-            continue;
-        }
-        int end = y + 1;
-        while (end < screenHeight && changed(end)) {
-            ++end;
-        }
-        if (!DrawRows(dc, pixels, p, y, end - y)) {
-            return false;
-        }
-        std::memcpy(shownFrame.data() + static_cast<std::size_t>(y) * screenWidth,
-                    pixels + static_cast<std::size_t>(y) * screenWidth,
-                    rowBytes * static_cast<std::size_t>(end - y));
-        y = end;
-    }
-    return true;
+    return kit::DrawChangedBands(
+        pixels, screenWidth, screenHeight, shownFrame,
+        [&](int firstRow, int rows) { return DrawRows(dc, pixels, p, firstRow, rows); });
 }
 
 // In step with the compositor's refresh where there is one; the frame loop's own floor keeps

@@ -10,16 +10,7 @@ channels="$6"
 capture="$work/capture.raw"
 bytes_per_second=$((rate * channels * 2))
 
-# The headless references: the title, the aircraft in the first round frame (frame 2, at its
-# starting place 360,200 on black) and a game-over frame after holding Down into the ground.
-run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" --shot "2=$work/start.png" \
-    --shot "206=$work/over.png"
-[ "$(replay_state 1)" = 3 ] && [ "$(replay_state 205)" = 5 ] ||
-    fail "the replay did not start a round and end it by the ground as scripted"
-crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
-crop "$work/start.png" 48x32+360+200 "$work/craft.png"
-crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
-[ "$(lit_pixels "$work/over_prompt.png")" -gt 0 ] || fail "the headless game-over frame has no prompt"
+round_references
 
 # capture_seconds: how much sound the disk driver has written so far, which is the capture's
 # own clock for when something happened.

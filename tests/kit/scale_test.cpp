@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "kit/core/changed_rows.h"
 #include "kit/core/scale.h"
 
 namespace {
@@ -80,6 +82,33 @@ TEST(DrawScaledRows, RedrawnRowsMatchAWholeRedraw) {
         kit::DrawScaled(changed.data(), 3, 3, p, whole.data(), pitch, clientWidth, clientHeight);
         EXPECT_EQ(client, whole) << "scale " << scale;
     }
+}
+
+TEST(ChangedBandsTest, DrawsOnlyTheBandsThatChangedAndKeepsTheCopyInStep) {
+    // A 2x6 picture whose rows 1-2 and 5 changed since the shown copy.
+    std::vector<std::uint32_t> picture(12, 0x000000);
+    std::vector<std::uint32_t> shown = picture;
+    picture[2] = picture[5] = picture[10] = 0xffffff;
+    std::vector<std::pair<int, int>> bands;
+    const auto record = [&](int first, int rows) {
+        bands.emplace_back(first, rows);
+        return true;
+    };
+    EXPECT_TRUE(kit::DrawChangedBands(picture.data(), 2, 6, shown, record));
+    EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{1, 2}, {5, 1}}));
+    EXPECT_EQ(shown, picture);
+    bands.clear();
+    EXPECT_TRUE(kit::DrawChangedBands(picture.data(), 2, 6, shown, record));
+    EXPECT_TRUE(bands.empty()) << "nothing changed, nothing drawn";
+
+    // A copy that is not a whole picture asks for a whole redraw; a band that cannot be drawn
+    // stops there, leaving the copy as the window still shows it.
+    std::vector<std::uint32_t> none;
+    EXPECT_FALSE(kit::DrawChangedBands(picture.data(), 2, 6, none, record));
+    picture[0] = 0x123456;
+    EXPECT_FALSE(
+        kit::DrawChangedBands(picture.data(), 2, 6, shown, [](int, int) { return false; }));
+    EXPECT_NE(shown[0], picture[0]);
 }
 
 }  // namespace

@@ -10,11 +10,8 @@ source "$(dirname "$0")/../game_window/common.sh"
 shipped_high_score="$(od -An -tx1 "$data/vorn.dat")"
 shipped_stamp="$(file_stamp "$data/vorn.dat")"
 
-# The headless references, from the package's own data: the title, and the game-over prompt
-# after holding Down into the ground from the start of a round.
-run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" --shot "206=$work/over.png"
-[ "$(replay_state 205)" = 5 ] || fail "the replay did not end a round by the ground as scripted"
-crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+# The headless references, from the package's own data.
+round_references
 
 # wait_shot SECONDS DESCRIPTION REFERENCE [GEOMETRY]: screenshots until the window (or its
 # region) equals the reference.

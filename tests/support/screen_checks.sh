@@ -86,5 +86,21 @@ watch_bomb_fall() {
     note "a bomb fell $fall"
 }
 
+# round_references: the headless pictures a round's checks compare with, from a replay of the
+# title, S, and Down held into the ground: $work/title.png, its start prompt
+# title_prompt.png, the aircraft at its start (360,200) craft.png and the game-over prompt
+# over_prompt.png. Needs the platform's run_replay.
+round_references() {
+    run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" \
+        --shot "2=$work/start.png" --shot "206=$work/over.png"
+    [ "$(replay_state 1)" = 3 ] && [ "$(replay_state 205)" = 5 ] ||
+        fail "the replay did not start a round and end it by the ground as scripted"
+    crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
+    crop "$work/start.png" 48x32+360+200 "$work/craft.png"
+    crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+    [ "$(lit_pixels "$work/over_prompt.png")" -gt 0 ] ||
+        fail "the headless game-over frame has no prompt"
+}
+
 replay_state() { awk -v f="$1" '$1 == f { print $2 }' "$replay_dir/trace.txt"; }
 file_stamp() { stat -c '%Y %s' "$1"; }

@@ -6,9 +6,7 @@ other_pid=""
 end_other() { [ -z "$other_pid" ] || kill "$other_pid" 2>/dev/null; }
 trap 'end_other; cleanup' EXIT
 
-run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" --shot "206=$work/over.png"
-crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
-crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+round_references
 
 touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_before="$(file_stamp "$game_dir/vorn.dat")"

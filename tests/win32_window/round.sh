@@ -3,15 +3,7 @@
 # real keys to its end, the high score rewritten, and Escape ending the program.
 source "$(dirname "$0")/common.sh"
 
-# The headless references: the title, the aircraft at its start in the first round frame, and a
-# game-over frame after holding Down into the ground.
-run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "0=$work/title.png" --shot "2=$work/start.png" \
-    --shot "206=$work/over.png"
-[ "$(replay_state 1)" = 3 ] && [ "$(replay_state 205)" = 5 ] ||
-    fail "the replay did not start a round and end it by the ground as scripted"
-crop "$work/title.png" 176x32+232+304 "$work/title_prompt.png"
-crop "$work/start.png" 48x32+360+200 "$work/craft.png"
-crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+round_references
 
 whole_is() { [ "$(differing "$work/now.png" "$1")" -eq 0 ]; }
 

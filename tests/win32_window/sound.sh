@@ -15,8 +15,7 @@ printf 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n'
     >"$alsa_conf"
 alsa_path="/usr/share/alsa/alsa.conf:$alsa_conf"
 
-run_replay "1 0\n1 0x100\n5 0\n200 0x1\n" --shot "206=$work/over.png"
-crop "$work/over.png" 176x32+232+352 "$work/over_prompt.png"
+round_references
 
 capture_seconds() {
     awk -v b="$(stat -c %s "$capture" 2>/dev/null || echo 0)" -v r="$bytes_per_second" \
