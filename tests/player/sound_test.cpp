@@ -110,12 +110,20 @@ TEST_F(DiskSound, ThreeStartsOverlapAndAFourthRestartsTheEarliest) {
     EXPECT_EQ(heard.changes[3].cutOffFrom, heard.changes[0].frame);
 }
 
-// What the game did, by the wall clock, as the test saw it after each frame.
+// When the game did something, by the wall clock: after the test last saw it and before it saw
+// it next. A round's end writes the high-score file in the same handler, which can take a slow
+// disk a good part of a second, so the time after the handler alone can be far too late.
+struct Span {
+    double from = 0;
+    double to = 0;
+};
+
+// What the game did, as the test saw it around each frame's handler.
 struct Played {
-    double start = 0;  // the theme started
-    std::vector<double> roundStarts;
-    std::vector<double> kills;
-    std::vector<double> wrecks;
+    Span start;  // the theme started
+    std::vector<Span> roundStarts;
+    std::vector<Span> kills;
+    std::vector<Span> wrecks;
 };
 
 // The pad's input for the next frame: title for 190 frames, a round diving into the ground, 30
@@ -162,16 +170,22 @@ TEST_F(DiskSound, SessionOfTwoRoundsIsHeardAsTheGamePlaysIt) {
     int lastState = TitleScreen;
     int lastScore = 0;
     int framesInState = 0;
+    double lastSeen = 0;
     game.afterLoad = [&] {
         sdlhooks::StartMixClock();
+        lastSeen = sdlhooks::Seconds();
         referencesMade = sdlhooks::MixerFormat(&rate, &channels);
         for (int i = 0; i < 4; ++i) {
             referencesMade = referencesMade && MixerSound(kSoundFiles[i], i <= kRound, &sounds[i]);
         }
     };
-    game.afterStart = [&] { played.start = sdlhooks::Seconds(); };
+    game.afterStart = [&] {
+        played.start = Span{lastSeen, sdlhooks::Seconds()};
+        lastSeen = played.start.to;
+    };
     game.afterHandler = [&] {
-        const double now = sdlhooks::Seconds();
+        const Span now{lastSeen, sdlhooks::Seconds()};
+        lastSeen = now.to;
         if (game.frames == 1) {
             sdlhooks::AttachPad(sdlhooks::PadKind::kJoystick);
         }
@@ -222,22 +236,29 @@ TEST_F(DiskSound, SessionOfTwoRoundsIsHeardAsTheGamePlaysIt) {
     const long uncounted =
         static_cast<long>(seconds * rate + 0.5) - (buffers.back().firstFrame + bufferFrames);
     ASSERT_GE(uncounted, 0);
-    // A change is heard from the first buffer the mixer fills after it; the time is taken just
-    // after the frame's handler, so the buffer may come out one earlier.
-    const auto expectHeard = [&](const heard::Change& c, double time, const std::string& what) {
-        long due = -1;
+    // A change is heard from the first buffer the mixer fills after it. The buffer's time is
+    // taken as it is filled, so one filling at the moment of the change may come out either way.
+    const auto firstMixedAfter = [&](double time) {
+        for (const sdlhooks::MixedBuffer& b : buffers) {
+            if (b.time > time) {
+                return uncounted + b.firstFrame;
+            }
+        }
+        return uncounted + buffers.back().firstFrame + bufferFrames;
+    };
+    const auto expectHeard = [&](const heard::Change& c, Span when, const std::string& what) {
         double mixedAt = 0;
         for (const sdlhooks::MixedBuffer& b : buffers) {
-            if (due < 0 && b.time > time) {
-                due = uncounted + b.firstFrame;
-            }
             if (uncounted + b.firstFrame == c.frame) {
                 mixedAt = b.time;
             }
         }
-        std::printf("%s: heard in the buffer mixed %.1f ms after the game did it\n", what.c_str(),
-                    (mixedAt - time) * 1000.0);
-        EXPECT_LE(std::abs(c.frame - due), bufferFrames) << what;
+        std::printf(
+            "%s: heard in the buffer mixed %.1f ms after the start of the %.1f ms "
+            "in which the game did it\n",
+            what.c_str(), (mixedAt - when.from) * 1000.0, (when.to - when.from) * 1000.0);
+        EXPECT_GE(c.frame, firstMixedAfter(when.from) - bufferFrames) << what;
+        EXPECT_LE(c.frame, firstMixedAfter(when.to) + bufferFrames) << what;
     };
     expectHeard(starts[kTheme][0], played.start, "theme start");
     expectHeard(starts[kHit][0], played.kills[0], "hit sound");
