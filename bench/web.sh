@@ -8,20 +8,16 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
-command -v npm >/dev/null || ensure_packages npm
 build="$root/build-web"
 bash "$root/scripts/build-web.sh" web_site web_single_page >/dev/null || {
     echo "bench: the browser build failed" >&2
     exit 1
 }
 driver="$build/driver"
-mkdir -p "$driver"
-if ! cmp -s "$root/tests/web/package-lock.json" "$driver/package-lock.json" ||
-    [ ! -d "$driver/node_modules/puppeteer-core" ]; then
-    cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$driver/"
-    (cd "$driver" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
-        { echo "bench: cannot install puppeteer-core" >&2; exit 1; }
-fi
+ensure_page_driver "$driver" || {
+    echo "bench: cannot install puppeteer-core" >&2
+    exit 1
+}
 NODE_PATH="$driver/node_modules" exec node "$root/bench/web_bench.js" --site "$build/site" \
     --single "$build/brakka-vornathrix.html" --chromium "$(command -v chromium)" \
     --seconds "${BENCH_PLAY_SECONDS:-20}"

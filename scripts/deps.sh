@@ -1,4 +1,4 @@
-# Installs the Debian packages a step needs, when they are missing. Sourced by play.sh and test.sh.
+# Installs the Debian packages a step needs, when they are missing. Sourced by the build, test and bench scripts.
 
 # ensure_packages PACKAGE...: installs what is missing when run as root; otherwise prints the one
 # apt-get line to run and stops.
@@ -23,6 +23,25 @@ ensure_packages() {
     apt-get -o DPkg::Lock::Timeout=600 update -qq
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
         --no-install-recommends "${missing[@]}"
+}
+
+# ensure_page_driver DIR: puppeteer-core at the versions locked in tests/web, in DIR/node_modules,
+# reinstalled only when the lock changed; false when npm could not install it.
+ensure_page_driver() {
+    local driver="$1"
+    local locked
+    locked="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" && pwd)"
+    command -v npm >/dev/null || ensure_packages npm
+    mkdir -p "$driver"
+    if cmp -s "$locked/package-lock.json" "$driver/package-lock.json" &&
+        [ -d "$driver/node_modules/puppeteer-core" ]; then
+        return 0
+    fi
+    cp "$locked/package.json" "$locked/package-lock.json" "$driver/"
+    (cd "$driver" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) && return 0
+    # Without the lock copy the next run tries again.
+    rm -f "$driver/package-lock.json"
+    return 1
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)

@@ -9,7 +9,6 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
-command -v npm >/dev/null || ensure_packages npm
 build="$root/build-web"
 
 passed=0
@@ -44,14 +43,7 @@ fi
 
 echo "== the page in headless Chromium"
 driver="$build/driver"
-mkdir -p "$driver"
-# puppeteer-core at the locked versions, reinstalled only when the lock changed.
-if ! cmp -s "$root/tests/web/package-lock.json" "$driver/package-lock.json" ||
-    [ ! -d "$driver/node_modules/puppeteer-core" ]; then
-    cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$driver/"
-    (cd "$driver" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
-        { echo "cannot install puppeteer-core" >&2; rm -f "$driver/package-lock.json"; }
-fi
+ensure_page_driver "$driver" || echo "cannot install puppeteer-core" >&2
 # The site once more, its data package without the glyph sheet, for the load error.
 missing="$build/site-missing"
 rm -rf "$missing"

@@ -66,7 +66,5 @@ note "the window shows round frame $match of the headless round"
 press Escape
 wait_game_end 5 || fail "the game still runs 5 s after Escape"
 note "the game ended after Escape with status $game_status"
-cmp -s "$game_dir/vorn.dat" "$data/vorn.dat" || fail "vorn.dat changed"
-[ "$(file_stamp "$game_dir/vorn.dat")" = "$stamp_before" ] || fail "vorn.dat was rewritten"
-note "vorn.dat untouched"
+expect_untouched "$game_dir/vorn.dat" "$data/vorn.dat" "$stamp_before"
 echo "PASS"

@@ -104,3 +104,13 @@ round_references() {
 
 replay_state() { awk -v f="$1" '$1 == f { print $2 }' "$replay_dir/trace.txt"; }
 file_stamp() { stat -c '%Y %s' "$1"; }
+
+# expect_untouched FILE REFERENCE STAMP [WHEN]: FILE still holds REFERENCE's bytes and still has
+# the stamp it had, so it was not even rewritten with the same bytes.
+expect_untouched() {
+    local name
+    name="$(basename "$1")"
+    cmp -s "$1" "$2" || fail "$name changed${4:+ $4}"
+    [ "$(file_stamp "$1")" = "$3" ] || fail "$name was rewritten${4:+ $4}"
+    note "$name untouched${4:+ $4}"
+}

@@ -55,7 +55,5 @@ press Escape
 wait_game_end 10 || fail "the game still runs 10 s after Escape"
 note "the game ended after Escape with status $game_status"
 [ "$game_status" -eq 0 ] || fail "exit status $game_status, want 0: $(cat "$work/game.err")"
-cmp -s "$game_dir/vorn.dat" "$work/after_round.dat" || fail "vorn.dat changed on Escape"
-[ "$(file_stamp "$game_dir/vorn.dat")" = "$stamp_over" ] || fail "vorn.dat was rewritten on Escape"
-note "vorn.dat untouched by Escape"
+expect_untouched "$game_dir/vorn.dat" "$work/after_round.dat" "$stamp_over" "on Escape"
 echo "PASS"
