@@ -1,4 +1,5 @@
-# Installs the Debian packages a step needs, when they are missing. Sourced by the build, test and bench scripts.
+# Installs the Debian packages a step needs, when they are missing. Sourced by the build, test
+# and bench scripts.
 
 # ensure_packages PACKAGE...: installs what is missing when run as root; otherwise prints the one
 # apt-get line to run and stops.
