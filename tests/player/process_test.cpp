@@ -301,7 +301,8 @@ TEST(Installed, LauncherPlaysInThePlayersOwnFolderAndKeepsTheHighScore) {
     }
     EXPECT_EQ(fixtures::ReadBytes(prefix + "/share/icons/hicolor/64x64/apps/brakka-vornathrix.png"),
               fixtures::ReadBytes(fixtures::DataDir() + "/brakka.png"));
-    const std::string desktop = prefix + "/share/applications/brakka-vornathrix.desktop";
+    const std::string desktop =
+        prefix + "/share/applications/org.example.brakka_vornathrix.desktop";
     ASSERT_TRUE(fs::exists(desktop));
     EXPECT_EQ(std::system(("desktop-file-validate '" + desktop + "' >validate.log 2>&1").c_str()),
               0)
