@@ -198,7 +198,7 @@ icons_in() {
 
 # metainfo_in SHARE BIN: the AppStream description under SHARE validates with no error and no
 # warning (a note only if the README lists it), names the desktop entry beside it and the command
-# in BIN, and carries the package's version.
+# in BIN, and carries the package's version with the changelog's date.
 metainfo_in() {
     local metainfo="$1/metainfo/$app_id.metainfo.xml"
     [ -f "$metainfo" ] || why "no $metainfo" || return 1
@@ -218,8 +218,12 @@ metainfo_in() {
     local binary
     binary="$(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo")"
     [ -n "$binary" ] && [ -x "$2/$binary" ] || why "the binary '$binary' is not in $2" || return 1
-    grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\" date=\"[0-9-]*\"/>" "$metainfo" ||
-        why "the release is not the package's version with a date" || return 1
+    local signed released
+    signed="$(sed -n 's/^ -- .*  //p' "$root/install/changelog.in" | head -n 1)"
+    released="$(date -u -d "$signed" +%F)"
+    grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\" date=\"$released\"/>" "$metainfo" ||
+        why "the release is not the package's version of $released, the changelog's date" ||
+        return 1
 }
 
 packaged_for_desktops() {
