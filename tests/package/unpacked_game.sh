@@ -16,14 +16,8 @@ round_references
 # wait_shot SECONDS DESCRIPTION REFERENCE [GEOMETRY]: screenshots until the window (or its
 # region) equals the reference.
 wait_shot() {
-    local deadline=$((SECONDS + $1))
-    while :; do
-        shot "$work/now.png"
-        [ -z "${4:-}" ] || crop "$work/now.png" "$4" "$work/now.png"
-        [ "$(differing "$work/now.png" "$3")" -eq 0 ] && return 0
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $2 within $1 s"
-        sleep 0.2
-    done
+    local geometry="${4:-$(window_size "$win")+0+0}"
+    wait_picture "$1" "$2" region_is "$geometry" "$3"
 }
 
 # play_to_the_ground HIGH_SCORE_FILE: S, then Down until the game-over prompt, and the file
@@ -48,7 +42,7 @@ mkdir -p "$home"
 folder="$xdg/brakka-vornathrix"
 start_game SDL_AUDIODRIVER=dummy HOME="$home" XDG_DATA_HOME="$xdg"
 wait_window 10
-size="$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')"
+size="$(window_size "$win")"
 [ "$size" = 640x400 ] || fail "client area is $size, want 640x400"
 wait_shot 5 "title equal to the headless title frame" "$work/title.png"
 note "window $win, $size, shows the headless title frame"
