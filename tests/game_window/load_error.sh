@@ -23,9 +23,7 @@ note "message box $box"
 box_drawn() {
     game_running || fail "the game did not wait for the box to be closed"
     xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 1
-    box_geometry="$(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $4 }
-        /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-        END { print w "x" h "+" x "+" y }')"
+    box_geometry="$(window_geometry "$box" | awk '{ print $1 "x" $2 "+" $3 "+" $4 }')"
     shot "$work/screen_during.png" root
     crop "$work/screen_during.png" "$box_geometry" "$work/box.png"
     box_lit="$(lit_pixels "$work/box.png")"

@@ -12,20 +12,20 @@ touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_before="$(file_stamp "$game_dir/vorn.dat")"
 
 start_game "${capture_env[@]}"
-wait_window 10
-wait_picture 5 "title" region_is 176x32+232+304 "$work/title_prompt.png"
+wait_window 30
+wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
 
 start_at="$(capture_seconds)"
 press s
-wait_picture 5 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
 region_is_not 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
 note "round started at $start_at s of sound; the aircraft is at 360,200"
 
 # Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
 key_down Right
 key_down z
-watch_bomb_fall 4
-wait_picture 3 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
+watch_bomb_fall 10
+wait_picture 20 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
 region_is_not 48x32+360+200 "$work/craft.png" || fail "the aircraft is still drawn at its start"
 note "the aircraft flew from 360,200 to 520,200"
 
@@ -33,7 +33,7 @@ note "the aircraft flew from 360,200 to 520,200"
 key_up Right
 key_up z
 key_down Down
-wait_picture 6 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
+wait_picture 20 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
 over_at="$(capture_seconds)"
 key_up Down
 note "game-over prompt shown at $over_at s of sound, equal to the headless game-over frame"

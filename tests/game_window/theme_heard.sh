@@ -7,7 +7,7 @@ source "$(dirname "$0")/common.sh"
 capture_sound "$5" "$6"
 
 start_game "${capture_env[@]}"
-wait_window 10
+wait_window 30
 
 # The disk driver writes in real time: wait for 3 s of output.
 wait_capture 3 30

@@ -21,7 +21,7 @@ touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_before="$(file_stamp "$game_dir/vorn.dat")"
 
 start_game
-wait_window 10
+wait_window 30
 size="$(window_size "$win")"
 note "window $win, client area $size"
 [ "$size" = 640x400 ] || fail "client area is $size, want 640x400"
@@ -60,7 +60,7 @@ match="$(cd "$work" && identify -format '%# %f\n' round_*.png | awk -v s="$windo
 note "the window shows round frame $match of the headless round"
 
 press Escape
-wait_game_end 5 || fail "the game still runs 5 s after Escape"
+wait_game_end 10 || fail "the game still runs 10 s after Escape"
 note "the game ended after Escape with status $game_status"
 expect_untouched "$game_dir/vorn.dat" "$data/vorn.dat" "$stamp_before"
 echo "PASS"

@@ -17,6 +17,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/screen_checks.sh"
 
 x_require
 [ -n "${WINEPREFIX:-}" ] || fail "no WINEPREFIX"
+# A test killed from outside cannot let go of its keys in the shared server; start from a
+# keyboard with none held.
+xdotool keyup s z Up Down Right Escape Return Alt_L F11 2>/dev/null
 game_folders wine
 # The game as a player has it: the zip unpacked into a folder of its own.
 rmdir "$game_dir"
