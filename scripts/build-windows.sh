@@ -9,7 +9,12 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 run_tests=0
-[ "${1:-}" = "--test" ] && run_tests=1
+labels=(unit window)
+if [ "${1:-}" = "--test" ]; then
+    run_tests=1
+    # --test window: only the real-window tests, for a repeated run of them.
+    [ $# -lt 2 ] || labels=("${@:2}")
+fi
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest)
 if [ "$run_tests" -eq 1 ]; then
     packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
@@ -52,9 +57,11 @@ wm_start
 timeout 60 "$wine64" "$build/tests/kit/image_decoder_test.exe" >/dev/null 2>&1 || true
 results="${BRAKKA_RESULTS:-$build/results}"
 mkdir -p "$results"
-for label in unit window; do
+files=()
+for label in "${labels[@]}"; do
+    files+=("$results/windows-$label.xml")
     rm -f "$results/windows-$label.xml"
     ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" \
         --output-junit "$results/windows-$label.xml" || true
 done
-say_tally windows "$results/windows-unit.xml" "$results/windows-window.xml"
+say_tally windows "${files[@]}"
