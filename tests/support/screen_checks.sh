@@ -83,35 +83,41 @@ region_is() { # region_is WxH+X+Y REFERENCE: the screenshot's region equals the 
 }
 region_is_not() { ! region_is "$@"; }
 
-# bomb_box IMAGE: the box of lit pixels below the aircraft's row and right of the new terrain,
-# where only a bomb (or rarely a missile) can be, as "W H X Y", or nothing.
-bomb_box() {
-    convert "$1" -crop 390x103+250+233 +repage -format '%@' info: 2>/dev/null |
-        awk -F'[x+]' '$1 > 0 { print $1, $2, $3 + 250, $4 + 233 }'
+# bomb_boxes IMAGE: each lit shape below the aircraft's row and right of the new terrain, where
+# a bomb falls (and now and then a missile or an enemy passes), as "W H X Y" lines.
+bomb_boxes() {
+    convert "$1" -crop 390x103+250+233 +repage -threshold 0 \
+        -define connected-components:verbose=true -define connected-components:area-threshold=1 \
+        -connected-components 8 null: 2>/dev/null |
+        awk '/srgb\(255,255,255\)/ { split($2, b, /[x+]/); print b[1], b[2], b[3] + 250, b[4] + 233 }'
 }
 
 # watch_bomb_fall SECONDS: with the bomb key held, screenshots until a bomb is seen falling down
-# and to the left, as many pixels each way, between two of them; says where.
+# and to the left, as many pixels each way, between two of them; says where. Each shape is held
+# against each of the same size in the screenshot before, so a missile or an enemy in the
+# picture does not hide the bomb, however far apart a busy machine takes the two.
 watch_bomb_fall() {
     bomb_last=""
     wait_for "$1" "bomb seen falling down and to the left" x_bomb_fell
     note "a bomb fell $bomb_fall"
 }
 x_bomb_fell() {
-    local box x0 y0 x1 y1
+    local boxes
     shot "$work/bomb.png"
-    box="$(bomb_box "$work/bomb.png")"
-    seen="'$box' after '$bomb_last'"
-    if [ -n "$box" ] && [ -n "$bomb_last" ]; then
-        read -r _ _ x0 y0 <<<"$bomb_last"
-        read -r _ _ x1 y1 <<<"$box"
-        if [ "$y1" -gt "$y0" ] && [ $((x0 - x1)) -eq $((y1 - y0)) ]; then
-            bomb_fall="from $x0,$y0 to $x1,$y1"
-            return 0
-        fi
-    fi
-    bomb_last="$box"
-    return 1
+    boxes="$(bomb_boxes "$work/bomb.png")"
+    seen="'$(echo $boxes)' after '$(echo $bomb_last)'"
+    bomb_fall="$(printf '%s\n' "$bomb_last" | awk -v now="$boxes" 'NF == 4 {
+        n = split(now, line, "\n")
+        for (i = 1; i <= n; i++) {
+            split(line[i], b, " ")
+            if (b[1] == $1 && b[2] == $2 && b[4] > $4 && $3 - b[3] == b[4] - $4) {
+                printf "from %d,%d to %d,%d\n", $3, $4, b[3], b[4]
+                exit
+            }
+        }
+    }')"
+    bomb_last="$boxes"
+    [ -n "$bomb_fall" ]
 }
 
 # round_references: the headless pictures a round's checks compare with, from a replay of the

@@ -51,8 +51,8 @@ x_remove_work() {
 # now_us: the wall clock in microseconds.
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# within SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds (true) or SECONDS have
-# passed (false). COMMAND runs in this shell, so it may set variables; by convention it puts
+# within SECONDS COMMAND...: runs COMMAND every 0.1 s (x_poll seconds, where a bench sets it)
+# until it succeeds (true) or SECONDS have passed (false). COMMAND runs in this shell, so it may set variables; by convention it puts
 # what it last observed in $seen, for the failure message.
 within() {
     local deadline=$(($(now_us) + $1 * 1000000))
@@ -61,7 +61,7 @@ within() {
         seen=""
         "$@" && return 0
         [ "$(now_us)" -lt "$deadline" ] || return 1
-        sleep 0.1
+        sleep "${x_poll:-0.1}"
     done
 }
 
