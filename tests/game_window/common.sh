@@ -4,9 +4,7 @@ set -uo pipefail
 
 # Sourced with the arguments BRAKKA REPLAY DATA_DIR. A test that needs a screen of its own size
 # sets own_screen (WxHxDEPTH) before sourcing this file.
-brakka="$1"
-replay="$2"
-data="$3"
+brakka="$1" replay="$2" data="$3"
 # The sound tests also get AUDIO_MATCH RATE CHANNELS: the tool that finds a sound in a capture,
 # and the format the SDL backend opens the mixer with, which its disk driver writes.
 audio_match="${4:-}"

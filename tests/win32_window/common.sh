@@ -8,10 +8,7 @@ set -uo pipefail
 # Sourced with the arguments ZIP WINE64 REPLAY_EXE TOOLS_DIR: the downloadable zip, Wine's
 # loader, brakka-replay.exe (the game on the headless kit, for the reference pictures) and the
 # folder of the test tools built for Windows.
-zip="$1"
-wine64="$2"
-replay="$3"
-tools="$4"
+zip="$1" wine64="$2" replay="$3" tools="$4"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/screen_checks.sh"
 
