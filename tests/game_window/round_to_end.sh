@@ -24,7 +24,7 @@ note "round started at $start_at s of sound; the aircraft is at 360,200"
 # Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
 key_down Right
 key_down z
-watch_bomb_fall 10
+watch_bomb_fall 30
 wait_picture 20 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
 region_is_not 48x32+360+200 "$work/craft.png" || fail "the aircraft is still drawn at its start"
 note "the aircraft flew from 360,200 to 520,200"

@@ -29,7 +29,7 @@ note "S started a round; the aircraft is at 360,200"
 # Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
 key_down Right
 key_down z
-watch_bomb_fall 10
+watch_bomb_fall 30
 wait_picture 20 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
 note "the aircraft flew from 360,200 to 520,200"
 
