@@ -46,6 +46,13 @@ prompt_gone() {
 wait_for 10 "change of the start prompt after S" prompt_gone
 note "after S: $prompt_diff pixels of the start prompt changed"
 
+# Escape at once: a round left alone ends in about 10 s and writes the high score, and the
+# pictures are checked after the game has ended.
+press Escape
+wait_game_end 10 || fail "the game still runs 10 s after Escape"
+note "the game ended after Escape with status $game_status"
+expect_untouched "$game_dir/vorn.dat" "$data/vorn.dat" "$stamp_before"
+
 crop "$work/window_round.png" 304x32+8+8 "$work/window_panel.png"
 panel_lit="$(lit_pixels "$work/window_panel.png")"
 panel_diff="$(differing "$work/window_panel.png" "$work/round_panel.png")"
@@ -58,9 +65,4 @@ match="$(cd "$work" && identify -format '%# %f\n' round_*.png | awk -v s="$windo
     '$1 == s { sub(/round_/, "", $2); sub(/\.png/, "", $2); print $2 - 5; exit }')"
 [ -n "$match" ] || fail "the window's round picture is none of the first $play_frames round frames"
 note "the window shows round frame $match of the headless round"
-
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
-note "the game ended after Escape with status $game_status"
-expect_untouched "$game_dir/vorn.dat" "$data/vorn.dat" "$stamp_before"
 echo "PASS"
