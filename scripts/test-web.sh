@@ -5,6 +5,7 @@
 # by puppeteer-core from npm. The last line is "web tests: N passed, M failed"; the exit status
 # is non-zero on any failure.
 # BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there.
+# --page-only skips the Node tests, for a repeated run of the page tests.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -26,8 +27,12 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-echo "== unit tests and golden replays under Node"
-ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
+files=("$page_result")
+if [ "${1:-}" != --page-only ]; then
+    echo "== unit tests and golden replays under Node"
+    ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
+    files+=("$node_result")
+fi
 
 echo "== the page in headless Chromium"
 driver="$build/driver"
@@ -52,4 +57,4 @@ NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$bu
     --junit "$page_result" ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
 
 echo
-say_tally web "$node_result" "$page_result"
+say_tally web "${files[@]}"

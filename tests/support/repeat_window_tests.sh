@@ -6,7 +6,7 @@
 #   STAGE linux  ctest -L window in build/ (each test on its own X server)
 #         wine   the Windows game's window tests under Wine (scripts/build-windows.sh --test window)
 #         deb    the package's window test on the package unpacked from build-deb/
-#         web    the page tests of scripts/test-web.sh (with its Node tests)
+#         web    the page tests of scripts/test-web.sh
 #   NAME   a name for the series (default STAGE): its JUnit files and logs go to
 #          build-repeat/NAME/RUN/.
 #        repeat_window_tests.sh busy
@@ -56,7 +56,7 @@ run_once() {
             -j "$((($(nproc) + 1) / 2))" --output-junit "$1/window.xml" ;;
         wine) BRAKKA_RESULTS="$1" bash "$root/scripts/build-windows.sh" --test window ;;
         deb) deb_window_test "$1" ;;
-        web) BRAKKA_RESULTS="$1" bash "$root/scripts/test-web.sh" ;;
+        web) BRAKKA_RESULTS="$1" bash "$root/scripts/test-web.sh" --page-only ;;
         *)
             echo "unknown stage $stage" >&2
             exit 2
