@@ -5,11 +5,16 @@
 # against Windows' own decoder, the golden replays through brakka-replay.exe (traces
 # byte-identical to the Linux ones), and the game from the unpacked zip in real windows (an X
 # server of its own with a window manager), its sound caught in a file.
-set -euo pipefail
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 run_tests=0
-[ "${1:-}" = "--test" ] && run_tests=1
+labels=(unit window)
+if [ "${1:-}" = "--test" ]; then
+    run_tests=1
+    # --test window: only the real-window tests, for a repeated run of them.
+    [ $# -lt 2 ] || labels=("${@:2}")
+fi
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest)
 if [ "$run_tests" -eq 1 ]; then
     packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
@@ -20,8 +25,8 @@ wine64=/usr/lib/wine/wine64
 
 # The game, brakka-replay.exe and the tests for Windows, in one build.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS=ON >/dev/null || exit 1
+cmake --build "$build" -j "$(nproc)" || exit 1
 echo "Windows download: $build/brakka-vornathrix-windows.zip"
 [ "$run_tests" -eq 1 ] || exit 0
 
@@ -37,49 +42,26 @@ fi
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 
-xvfb_pid=""
-wm_pid=""
-stop_all() {
-    /usr/lib/wine/wineserver -k 2>/dev/null || true
-    /usr/lib/wine/wineserver -w 2>/dev/null || true
-    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-}
-trap stop_all EXIT
+source "$root/tests/support/x_session.sh"
+source "$root/tests/support/tally.sh"
+on_exit '/usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>/dev/null'
 
 # One X server for every Wine program of the run, as Wine's desktop process stays on the display
 # it first met; a screen larger than 2x the game's, so full screen shows a scale and bars.
-Xvfb -displayfd 3 -screen 0 1400x900x24 -noreset -nolisten tcp 3>"$build/display" \
-    2>"$build/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$build/display" ] && break
-    sleep 0.1
-done
-DISPLAY=":$(head -n 1 "$build/display")"
-export DISPLAY
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 50); do
-    wmctrl -m >/dev/null 2>&1 && break
-    sleep 0.1
-done
+x_start 1400x900x24
+wm_start
 
 # A kept-alive server, and COM's service started outside ctest: a service the first test
 # started would hold ctest's output pipe open until the test's timeout.
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
 timeout 60 "$wine64" "$build/tests/kit/image_decoder_test.exe" >/dev/null 2>&1 || true
-status=0
-log="$build/ctest.log"
-: >"$log"
-for label in unit window; do
-    if ! ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" 2>&1 |
-        tee -a "$log"; then
-        status=1
-    fi
+results="${BRAKKA_RESULTS:-$build/results}"
+mkdir -p "$results"
+files=()
+for label in "${labels[@]}"; do
+    files+=("$results/windows-$label.xml")
+    rm -f "$results/windows-$label.xml"
+    ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" \
+        --output-junit "$results/windows-$label.xml" || true
 done
-# The tally the test command adds to its own.
-awk '/tests passed, [0-9]+ tests failed out of/ { bad += $4; all += $NF }
-     END { printf "windows tests: %d passed, %d failed\n", all - bad, bad }' "$log"
-grep -q "tests passed, 0 tests failed" "$log" || status=1
-exit "$status"
+say_tally windows "${files[@]}"

@@ -4,6 +4,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
+source "$root/tests/support/tally.sh"
 # Another install may hold the dpkg lock for a while.
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
     ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" xvfb xauth xdotool x11-utils \
@@ -13,8 +14,8 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
     sleep 30
 done
 
-passed=0
-failed=0
+result="${BRAKKA_RESULTS:-$root/build-deb}/deb.xml"
+mkdir -p "$(dirname "$result")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-deb.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 unpacked="$work/root"
@@ -26,10 +27,10 @@ check() {
     local name="$1"
     shift
     if ("$@") >"$work/check.log" 2>&1; then
-        passed=$((passed + 1))
+        junit_case "$name" 1
         echo "ok   $name"
     else
-        failed=$((failed + 1))
+        junit_case "$name" 0
         echo "FAIL $name"
         sed 's/^/     /' "$work/check.log"
         return 1
@@ -48,10 +49,11 @@ fi
 if [ -z "$deb" ] || [ ! -f "$deb" ]; then
     tail -n 30 "$work/build.log"
     echo
-    echo "deb tests: 0 passed, 1 failed"
+    junit_failure "$result" "package built"
+    say_tally deb "$result"
     exit 1
 fi
-passed=$((passed + 1))
+junit_case "package built" 1
 echo "ok   package built: $deb"
 mkdir -p "$unpacked"
 dpkg -x "$deb" "$unpacked" || exit 1
@@ -258,5 +260,5 @@ check "the unpacked package's game: title, a round to its end, own vorn.dat, Esc
     sed 's/^/     /' "$work/check.log"
 
 echo
-echo "deb tests: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+junit_save "$result" deb
+say_tally deb "$result"
