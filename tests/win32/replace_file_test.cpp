@@ -19,18 +19,6 @@ int Replace(const std::vector<std::uint8_t>& bytes) {
     return ReplaceFileContents("vorn.dat", bytes.data(), bytes.size());
 }
 
-// Makes a file look as old as a writer cut off long ago would have left it.
-void MakeOld(const char* path) {
-    HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    SYSTEMTIME year2001{2001, 1, 1, 1, 0, 0, 0, 0};
-    FILETIME old;
-    SystemTimeToFileTime(&year2001, &old);
-    SetFileTime(file, &old, &old, &old);
-    CloseHandle(file);
-}
-
 TEST(Win32ReplaceFile, NewAndExistingFilesGetExactlyTheBytes) {
     fixtures::ScratchDir dir;
     ASSERT_EQ(Replace({1, 2, 3, 4, 5, 6, 7, 8}), 0);
@@ -42,22 +30,25 @@ TEST(Win32ReplaceFile, NewAndExistingFilesGetExactlyTheBytes) {
     EXPECT_EQ(fixtures::FolderEntries(), std::set<std::string>{"vorn.dat"});
 }
 
+// A temporary file that can be deleted is one whose writer died mid-save, however young it is;
+// one still held open by its writer stays, as does anything else beside the file.
 TEST(Win32ReplaceFile, RemovesAbandonedTemporariesButNotALiveWritersNorOtherFiles) {
     fixtures::ScratchDir dir;
-    fixtures::WriteBytes("vorn.dat.tmp-1-1", {1, 2, 3});  // a writer cut off long ago
-    MakeOld("vorn.dat.tmp-1-1");
-    fixtures::WriteBytes("vorn.dat.tmp-2-1", {1, 2, 3});  // a writer at work just now
+    fixtures::WriteBytes("vorn.dat.tmp-1-1", {1, 2, 3});  // a writer cut off just now
     fixtures::WriteBytes("vorn.dat.bak", {1, 2, 3});      // the player's own
-    fixtures::WriteBytes("vorn.dat.tmp-3-1", {4});        // old, but still held by its writer
-    MakeOld("vorn.dat.tmp-3-1");
-    HANDLE held = CreateFileA("vorn.dat.tmp-3-1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    fixtures::WriteBytes("vorn.dat.tmp-3-1", {4});        // still held by its writer
+    // Held as a writer holds its own: open for writing and renaming, shared with nobody.
+    HANDLE held = CreateFileA("vorn.dat.tmp-3-1", GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ASSERT_EQ(Replace({1, 0, 0, 0, 0, 0, 0, 0}), 0);
-    CloseHandle(held);
+    EXPECT_EQ(fixtures::ReadBytes("vorn.dat"), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(fixtures::FolderEntries(),
-              (std::set<std::string>{"vorn.dat", "vorn.dat.bak", "vorn.dat.tmp-2-1",
-                                     "vorn.dat.tmp-3-1"}));
+              (std::set<std::string>{"vorn.dat", "vorn.dat.bak", "vorn.dat.tmp-3-1"}));
+    // Its writer gone, the next save removes it.
+    CloseHandle(held);
+    ASSERT_EQ(Replace({2, 0, 0, 0, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(fixtures::FolderEntries(), (std::set<std::string>{"vorn.dat", "vorn.dat.bak"}));
 }
 
 TEST(Win32ReplaceFile, AFileThatCannotBeReplacedKeepsWhatItHad) {
