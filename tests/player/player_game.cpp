@@ -2,7 +2,7 @@
 #include "tests/player/player_game.h"
 
 #include "kit/kit.h"
-#include "tests/support/fresh_run.h"
+#include "tests/support/game_harness.h"
 
 namespace player {
 
@@ -68,7 +68,7 @@ void ScriptedGame::AfterHandler() {
 }
 
 int RunGame(ScriptedGame& game) {
-    fixtures::ResetProcessTables();
+    harness::ResetProcessTables();
     return game.Run();
 }
 
