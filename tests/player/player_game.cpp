@@ -26,11 +26,19 @@ bool FrameByFrame::Frame() {
     return started_ && game_.RunFrame();
 }
 
+namespace {
+
+void Notify(const std::function<void()>& hook) {
+    if (hook) {
+        hook();
+    }
+}
+
+}  // namespace
+
 void ScriptedGame::LoadData() {
     CGame::LoadData();
-    if (afterLoad) {
-        afterLoad();
-    }
+    Notify(afterLoad);
 }
 
 void ScriptedGame::SaveData() {
@@ -40,9 +48,7 @@ void ScriptedGame::SaveData() {
 
 void ScriptedGame::Start() {
     CGame::Start();
-    if (afterStart) {
-        afterStart();
-    }
+    Notify(afterStart);
 }
 
 void ScriptedGame::Title() {
@@ -62,9 +68,7 @@ void ScriptedGame::GameOver() {
 
 void ScriptedGame::AfterHandler() {
     ++frames;
-    if (afterHandler) {
-        afterHandler();
-    }
+    Notify(afterHandler);
 }
 
 int RunGame(ScriptedGame& game) {
