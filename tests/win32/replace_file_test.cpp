@@ -51,6 +51,88 @@ TEST(Win32ReplaceFile, RemovesAbandonedTemporariesButNotALiveWritersNorOtherFile
     EXPECT_EQ(fixtures::FolderEntries(), (std::set<std::string>{"vorn.dat", "vorn.dat.bak"}));
 }
 
+// hold_file, beside this program, holding `path` as a writer in the middle of a save.
+class HeldByAnotherProcess {
+  public:
+    explicit HeldByAnotherProcess(const std::string& path) {
+        char self[MAX_PATH];
+        const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string program(self, length);
+        program = program.substr(0, program.find_last_of("\\/") + 1) + "hold_file.exe";
+        // Two pipes: its stdout, for its "held", and its stdin, kept open so that it holds on.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE ownEnd = nullptr;
+        HANDLE childEnd = nullptr;
+        HANDLE childInput = nullptr;
+        if (CreatePipe(&ownEnd, &childEnd, &inherit, 0) == 0) {
+            return;
+        }
+        if (CreatePipe(&childInput, &input_, &inherit, 0) == 0) {
+            CloseHandle(ownEnd);
+            CloseHandle(childEnd);
+            return;
+        }
+        SetHandleInformation(ownEnd, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = childEnd;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        startup.hStdInput = childInput;
+        std::string command = "\"" + program + "\" \"" + path + "\"";
+        if (CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           nullptr, &startup, &process_) != 0) {
+            // ReadFile blocks until the holder speaks or dies: its "held" line, or nothing.
+            char said[8] = {};
+            DWORD count = 0;
+            held_ = ReadFile(ownEnd, said, 4, &count, nullptr) != 0 && count == 4 &&
+                    std::string(said, 4) == "held";
+        }
+        CloseHandle(childEnd);
+        CloseHandle(childInput);
+        CloseHandle(ownEnd);
+    }
+    ~HeldByAnotherProcess() { Kill(); }
+    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
+    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
+
+    bool Held() const { return held_; }
+    // Kills the holder as a writer is killed mid-save, and waits until it is gone.
+    void Kill() {
+        if (process_.hProcess != nullptr) {
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, INFINITE);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+            process_ = PROCESS_INFORMATION{};
+        }
+        if (input_ != nullptr) {
+            CloseHandle(input_);
+            input_ = nullptr;
+        }
+    }
+
+  private:
+    PROCESS_INFORMATION process_{};
+    HANDLE input_ = nullptr;
+    bool held_ = false;
+};
+
+// The case the clean-up is for: a writer in another process killed in the middle of its save.
+TEST(Win32ReplaceFile, AWriterKilledMidSaveLeavesNothingAfterTheNextSave) {
+    fixtures::ScratchDir dir;
+    HeldByAnotherProcess writer(dir.Path() + "\\vorn.dat.tmp-77-1");
+    ASSERT_TRUE(writer.Held());
+    ASSERT_EQ(Replace({3, 0, 0, 0, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(fixtures::FolderEntries(), (std::set<std::string>{"vorn.dat", "vorn.dat.tmp-77-1"}))
+        << "a live writer's temporary file is its own";
+    writer.Kill();
+    ASSERT_EQ(Replace({4, 0, 0, 0, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(fixtures::ReadBytes("vorn.dat"), (std::vector<std::uint8_t>{4, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fixtures::FolderEntries(), std::set<std::string>{"vorn.dat"});
+}
+
 TEST(Win32ReplaceFile, AFileThatCannotBeReplacedKeepsWhatItHad) {
     fixtures::ScratchDir dir;
     const std::vector<std::uint8_t> old = {0x64, 0, 0, 0, 0x0a, 0, 0, 0};
