@@ -36,9 +36,9 @@ bool WriteAll(HANDLE file, const void* bytes, std::size_t size) {
 }
 
 // Removes what earlier writers that were cut off left beside the file, as the POSIX form does.
-// A writer holds its temporary file open without sharing from its creation until it has been
-// renamed over the file, and Windows deletes no file another handle holds so; one that can be
-// deleted is one whose writer died mid-save (its handles closed with it) or failed.
+// A writer holds its temporary file open, shared for reading only, from its creation until it
+// has been renamed over the file, and Windows deletes no file that a handle shares so; one that
+// can be deleted is one whose writer died mid-save (its handles closed with it) or failed.
 void RemoveAbandonedTemporaries(const std::wstring& target) {
     const std::wstring pattern = target + L".tmp-*";
     const std::size_t slash = target.find_last_of(L"\\/");
@@ -94,10 +94,11 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size) {
     const std::wstring temp = target + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++counter);
     RemoveAbandonedTemporaries(target);
-    // Opened without sharing, and with the right to rename it, which the handle keeps until the
-    // file is in place: no other writer's clean-up can delete it meanwhile.
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Opened with the right to rename it, which the handle keeps until the file is in place, and
+    // shared for reading only: no other writer's clean-up can delete it meanwhile, and a game
+    // starting just then still reads the new vorn.dat.
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return -1;
     }

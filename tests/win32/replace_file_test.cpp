@@ -37,9 +37,9 @@ TEST(Win32ReplaceFile, RemovesAbandonedTemporariesButNotALiveWritersNorOtherFile
     fixtures::WriteBytes("vorn.dat.tmp-1-1", {1, 2, 3});  // a writer cut off just now
     fixtures::WriteBytes("vorn.dat.bak", {1, 2, 3});      // the player's own
     fixtures::WriteBytes("vorn.dat.tmp-3-1", {4});        // still held by its writer
-    // Held as a writer holds its own: open for writing and renaming, shared with nobody.
-    HANDLE held = CreateFileA("vorn.dat.tmp-3-1", GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Held as a writer holds its own: open for writing and renaming, shared for reading only.
+    HANDLE held = CreateFileA("vorn.dat.tmp-3-1", GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ASSERT_EQ(Replace({1, 0, 0, 0, 0, 0, 0, 0}), 0);
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
