@@ -17,12 +17,13 @@
 #include "tests/player/x_display.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
 constexpr char kCaption[] = "Brakka window test";
 constexpr int kIconResource = 7;
-constexpr int kPadAndKeyboard = 0x1001;
+using harness::kPadAndKeyboard;
 
 // A 2x2 icon with one half-transparent pixel.
 const std::vector<std::uint8_t>& IconPng() {
