@@ -76,6 +76,11 @@ void SetDrawObserver(DrawObserver observer) {
 void MixOutput(std::int16_t* out, std::size_t frames) {
     mixer.Mix(out, frames);
 }
+bool SwitchSound() {
+    SoundLock lock;
+    mixer.SetMuted(!mixer.Muted());
+    return mixer.Muted();
+}
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels) {
     *samples = mixer.Samples(sound, channels);
     *frames = mixer.Frames(sound);
@@ -145,6 +150,7 @@ int EndKit() {
     {
         const SoundLock lock;
         mixer.Clear();
+        mixer.SetMuted(false);  // the next start plays with sound
     }
     kit::CloseScreens();
     return result;

@@ -42,6 +42,10 @@ class Mixer {
     void Mix(std::int16_t* out, std::size_t frames);
     // Forgets every sound.
     void Clear();
+    // While muted, Mix gives silence and every voice still advances, so unmuted the player
+    // hears where the game is, not where it was.
+    void SetMuted(bool muted) { muted_ = muted; }
+    bool Muted() const { return muted_; }
 
     int Sounds() const { return static_cast<int>(sounds_.size()); }
     // The sound's length in frames at kMixRate; 0 for no such sound.
@@ -68,12 +72,17 @@ class Mixer {
     static void AddVoice(const Sound& sound, Voice& voice, std::int64_t* sum, std::size_t frames);
 
     std::vector<Sound> sounds_;
+    bool muted_ = false;
 };
 
 // Called by the backend's sound device for every buffer it plays, on the device's own thread,
 // while the backend holds its sound lock (backend::LockSound): fills `frames` frames from the
 // kit's one mixer, which the sound operations change under that same lock.
 void MixOutput(std::int16_t* out, std::size_t frames);
+
+// Called by a backend when the player presses the sound switch (M): mutes the kit's mixer, or
+// unmutes it when muted. Returns true when it is muted now. Takes the sound lock.
+bool SwitchSound();
 
 // Called by a backend whose platform plays the voices itself (the browser's sound graph), when
 // a sound first starts: the kit's decoded copy of it at kMixRate. False for no such sound.
