@@ -4,7 +4,8 @@
 # trace byte for byte the Linux one), then the page tests in Debian's headless Chromium driven
 # by puppeteer-core from npm. The last line is "web tests: N passed, M failed"; the exit status
 # is non-zero on any failure.
-# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there.
+# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there;
+# the touch tests' screenshots of each phone and tablet are kept in build-web/touch-shots/.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -71,6 +72,21 @@ if [ -z "$page_passed" ]; then
     add_counts 0 1
 else
     add_counts "$page_passed" "$page_failed"
+fi
+
+echo "== the page on emulated phones and tablets"
+log="$(mktemp)"
+NODE_PATH="$driver/node_modules" node "$root/tests/web/touch_test.js" --site "$build/site" \
+    --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
+    --shots "$build/touch-shots" 2>&1 | tee "$log"
+touch_passed=$(sed -n 's/^touch tests: \([0-9]*\) passed, \([0-9]*\) failed$/\1/p' "$log")
+touch_failed=$(sed -n 's/^touch tests: \([0-9]*\) passed, \([0-9]*\) failed$/\2/p' "$log")
+rm -f "$log"
+if [ -z "$touch_passed" ]; then
+    echo "the touch tests did not finish" >&2
+    add_counts 0 1
+else
+    add_counts "$touch_passed" "$touch_failed"
 fi
 
 echo
