@@ -145,7 +145,8 @@ async function playRoundsByTouch(page) {
     return {x: r.left + r.width / 2, y: r.top + r.height / 2, top: r.top};
   });
   const session = await page.target().createCDPSession();
-  const touch = (type, touchPoints) => session.send('Input.dispatchTouchEvent', {type, touchPoints});
+  const touch = (type, touchPoints) => session.send('Input.dispatchTouchEvent',
+                                                    {type, touchPoints});
   await touch('touchStart', [{x: 422, y: 195, id: 9}]);
   await touch('touchEnd', []);
   await page.waitForFunction(() => getComputedStyle(document.getElementById('touch-stick'))

@@ -9,13 +9,13 @@
 // Prints a line per check and last "touch tests: N passed, M failed"; exits 1 on a failure.
 // --shots keeps the screenshots of each device's title and round there.
 'use strict';
-const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {serve} = require('./serve.js');
+const {canvasNow, headlessGame, roundStartFrame, waitFor} = require('./game_page.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -31,8 +31,6 @@ for (const name of ['site', 'replay', 'data']) {
 const chromium = args.chromium || '/usr/bin/chromium';
 const shots = args.shots || '';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brakka-touch-'));
-const dataFiles = ['vorn01.png', 'vorn02.png', 'vorn11.wav', 'vorn12.wav', 'vorn13.wav',
-                   'vorn14.wav', 'vorn.dat'];
 
 const phoneAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like ' +
                    'Gecko) Chrome/124.0 Mobile Safari/537.36';
@@ -57,35 +55,9 @@ const scorePanelRows = 40;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// ---- The headless game ----
-
-let replayRuns = 0;
-// Plays SCRIPT on the headless kit: the pictures of the frames asked for.
-function replay(script, frames) {
-  const dir = path.join(work, `replay-${++replayRuns}`);
-  fs.mkdirSync(dir);
-  for (const f of dataFiles) fs.copyFileSync(path.join(args.data, f), path.join(dir, f));
-  fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  const shotArgs = [];
-  for (const frame of frames) shotArgs.push('--shot', `${frame}=shot-${frame}.png`);
-  childProcess.execFileSync(process.execPath, [args.replay, 'script.txt', ...shotArgs],
-                            {cwd: dir, maxBuffer: 64 << 20});
-  const pictures = {};
-  for (const frame of frames) {
-    pictures[frame] = decodePng(fs.readFileSync(path.join(dir, `shot-${frame}.png`)));
-  }
-  return pictures;
-}
+const replay = headlessGame({replayProgram: args.replay, data: args.data, work});
 
 // ---- The page ----
-
-async function waitFor(page, predicate, what, arg = null, timeoutMs = 20000) {
-  try {
-    await page.waitForFunction(predicate, {timeout: timeoutMs, polling: 10}, arg);
-  } catch (e) {
-    throw new Error(`${what} within ${timeoutMs} ms`);
-  }
-}
 
 // The game on an emulated device (or a desktop page when d is null), its first frames run.
 async function openGame(browser, url, d, {pad = false} = {}) {
@@ -188,26 +160,6 @@ async function waitForBits(page, bits, what) {
   }
 }
 
-async function canvasNow(page) {
-  const [data, frame] = await page.evaluate(() => {
-    const canvas = document.getElementById('canvas');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
-    }
-    return [btoa(text), window.brakkaTestHooks.frames - 1];
-  });
-  return {frame, picture: {width: 640, height: 400, rgba: Buffer.from(data, 'base64')}};
-}
-
-async function roundStartFrame(page) {
-  await waitFor(page, () => (window.brakkaTestHooks.sounds || []).some(
-      (s) => s.kind === 'start' && s.sound === 1), 'no round began');
-  return page.evaluate(() => window.brakkaTestHooks.sounds.find(
-      (s) => s.kind === 'start' && s.sound === 1).frame);
-}
-
 // Shows the controls with a tap on the picture's middle, where no control is.
 async function showControls(page, fingers) {
   const {picture} = await layout(page);
@@ -278,7 +230,7 @@ async function main() {
   // Chromium's own autoplay policy: no flag, so sound waits for the player.
   const browser = await puppeteer.launch({executablePath: chromium, headless: true,
                                           args: ['--no-sandbox', '--mute-audio']});
-  const titleFrame = replay('1 0\n', [0])[0];
+  const titleFrame = replay('1 0\n', [0]).pictures[0];
   const titleColours = new Set();
   for (let i = 0; i < titleFrame.rgba.length; i += 4) {
     titleColours.add(titleFrame.rgba.readUInt32BE(i));
@@ -291,7 +243,8 @@ async function main() {
       const page = await openGame(browser, site, d);
       const before = await layout(page);
       const want = d.picture;
-      const placed = ['left', 'top', 'width', 'height'].every((k) => near(before.picture[k], want[k]));
+      const placed = ['left', 'top', 'width', 'height'].every(
+          (k) => near(before.picture[k], want[k]));
       const hiddenBefore = Object.values(before.controls).every((box) => box === null);
       await sleep(100);
       const shot = decodePng(await page.screenshot({type: 'png'}));
@@ -336,9 +289,10 @@ async function main() {
                             deviceScaleFactor: level.ratio, isMobile: true, hasTouch: true});
     await waitFor(page, (w) => Math.abs(document.getElementById('canvas')
                                    .getBoundingClientRect().width - w) <= 1,
-                  'the picture was not re-laid', level.picture.width);
+                  'the picture was not re-laid', 20000, level.picture.width);
     const at = await frames(page);
-    await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 5, 'the game stopped', at);
+    await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 5, 'the game stopped', 20000,
+                  at);
     const turned = await layout(page);
     const faults = layoutFaults(turned, level);
     const reloaded = await page.evaluate(() => performance.getEntriesByType('navigation').length);
@@ -379,11 +333,12 @@ async function main() {
     const samples = [];
     for (let i = 0; i < 4; ++i) {
       const at = await frames(page);
-      await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 20, 'the round stalled', at);
+      await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 20, 'the round stalled',
+                    20000, at);
       samples.push(await canvasNow(page));
     }
     const offset = heldRoundStart - start;
-    const reference = replay(heldRound, samples.map((s) => s.frame + offset));
+    const reference = replay(heldRound, samples.map((s) => s.frame + offset)).pictures;
     const differing = samples.map((s) => differingPixels(s.picture, reference[s.frame + offset]));
     const readBits = await inputFrom(page, start + 1);
     await fingers.lift(1);
@@ -439,12 +394,12 @@ async function main() {
     const from = await frames(page);
     await fingers.press(3, bomb.centreX, bomb.centreY);
     await fingers.lift(3);
-    await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 3, 'no frames', from);
+    await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 3, 'no frames', 20000, from);
     const tapped = (await inputFrom(page, from)).filter((b) => b === 0x10).length;
     if (tapped < 1) faults.push('a short tap on bomb was seen by no frame');
-    check('the stick gives the four bits with a pad\'s dead zone and diagonals; a second finger ' +
-              'bombs; a finger slid off a button lets go, back on presses again; a cancel releases ' +
-              'all; a short tap is seen',
+    check('the stick gives the four bits with a pad\'s dead zone and diagonals; a second ' +
+              'finger bombs; a finger slid off a button lets go, back on presses again; a cancel ' +
+              'releases all; a short tap is seen',
           faults.length === 0, faults.join('; '));
     await page.close();
   });
@@ -461,7 +416,9 @@ async function main() {
     await showControls(page, fingers);
     await page.evaluate(() => {
       const buttons = [];
-      for (let i = 0; i < 17; ++i) buttons.push({pressed: i === 0, touched: i === 0, value: +(i === 0)});
+      for (let i = 0; i < 17; ++i) {
+        buttons.push({pressed: i === 0, touched: i === 0, value: +(i === 0)});
+      }
       window.testPad = {id: 'test pad', index: 0, connected: true, mapping: 'standard',
                         timestamp: performance.now(), axes: [0, 0, 0, 0], buttons};
     });
@@ -494,7 +451,7 @@ async function main() {
       const levels = window.brakkaTestHooks.levels.slice(-3);
       return levels.length === 3 && levels.every((e) => (e.master > 0.001) === l &&
                                                         e.sounds[1] > 0.001);
-    }, loud ? 'no sound' : 'no silence', loud);
+    }, loud ? 'no sound' : 'no silence', 20000, loud);
     const steps = [];
     await heard(true);
     await page.keyboard.down('KeyM');
@@ -541,7 +498,7 @@ async function main() {
     const stick = controls['touch-stick'];
     await fingers.press(1, stick.centreX, stick.centreY);
     const at = await frames(page);
-    await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 40, 'no frames', at);
+    await waitFor(page, (f) => window.brakkaTestHooks.frames > f + 40, 'no frames', 20000, at);
     await fingers.lift(1);
     const view = await page.evaluate(() => ({x: window.scrollX, y: window.scrollY,
                                              scale: window.visualViewport.scale,
