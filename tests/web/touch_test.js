@@ -302,6 +302,36 @@ async function main() {
     await page.close();
   });
 
+  await run('a notch and rounded corners', async () => {
+    // Chromium's emulation has no notch: the safe-area insets of a phone held level are put on
+    // the element the page reads them from.
+    const d = device('phone-landscape');
+    const inset = {left: 47, right: 47, top: 0, bottom: 21};
+    const page = await openGame(browser, site, d);
+    await page.addStyleTag({content: `#touch-safe-area { padding: ${inset.top}px ` +
+                                     `${inset.right}px ${inset.bottom}px ${inset.left}px ` +
+                                     '!important; }'});
+    await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+    const fingers = new Fingers(page);
+    const shown = await showControls(page, fingers);
+    const faults = layoutFaults(shown, d);
+    for (const [id, box] of Object.entries({picture: shown.picture, ...shown.controls})) {
+      if (box && (box.left < inset.left - 0.5 ||
+                  box.left + box.width > d.width - inset.right + 0.5 ||
+                  box.top + box.height > d.height - inset.bottom + 0.5)) {
+        faults.push(`${id} under the insets`);
+      }
+    }
+    // The Full screen button of a touch page works where the browser has the Fullscreen API.
+    await tapControl(page, fingers, shown.controls['full-screen']);
+    await waitFor(page, () => document.fullscreenElement !== null, 'no full screen after a tap')
+        .catch((e) => faults.push(e.message));
+    check('the safe-area insets of a notch keep the picture and the controls clear; the Full ' +
+              'screen button takes the page to full screen',
+          faults.length === 0, faults.join('; '));
+    await page.close();
+  });
+
   await run('the desktop page has no touch controls', async () => {
     const page = await openGame(browser, site, null);
     await page.mouse.click(640, 400);
