@@ -60,6 +60,8 @@ const replay = headlessGame({replayProgram: args.replay, data: args.data, work})
 // ---- The page ----
 
 // The game on an emulated device (or a desktop page when d is null), its first frames run.
+// The page hears of them through the console, not by being asked: everything puppeteer runs in
+// the page counts as the player's own doing, which would let its sound start unasked.
 async function openGame(browser, url, d, {pad = false} = {}) {
   const page = await browser.newPage();
   if (d) {
@@ -70,14 +72,34 @@ async function openGame(browser, url, d, {pad = false} = {}) {
     await page.setViewport({width: 1280, height: 800});
   }
   await page.evaluateOnNewDocument((withPad) => {
-    window.brakkaTestHooks = {soundTaps: true};
+    const hooks = {soundTaps: true};
+    let frames = 0;
+    Object.defineProperty(hooks, 'frames', {
+      enumerable: true,
+      get() { return frames; },
+      set(value) {
+        frames = value;
+        if (value === 3) console.log('brakka: three frames');
+      },
+    });
+    window.brakkaTestHooks = hooks;
     if (withPad) {
       window.testPad = null;
       Navigator.prototype.getGamepads = function() { return [window.testPad]; };
     }
   }, pad);
+  let started;
+  const threeFrames = new Promise((resolve) => {
+    started = resolve;
+    page.on('console', (message) => {
+      if (message.text() === 'brakka: three frames') resolve(true);
+    });
+  });
+  const timer = setTimeout(() => started(false), 20000);
   await page.goto(url);
-  await waitFor(page, () => window.brakkaTestHooks.frames >= 3, 'the game did not start');
+  const ok = await threeFrames;
+  clearTimeout(timer);
+  if (!ok) throw new Error('the game did not start within 20000 ms');
   return page;
 }
 
@@ -462,7 +484,7 @@ async function main() {
   });
 
   await run('a tap wakes the sound; M and the Sound button switch it', async () => {
-    // A browser of its own: one that has seen the site played lets its sound start at once.
+    // A browser of its own, whose first page this is: nothing before the tap was the player's.
     const own = await puppeteer.launch({executablePath: chromium, headless: true,
                                         args: ['--no-sandbox', '--mute-audio']});
     const page = await openGame(own, site, device('phone-portrait'));
