@@ -318,11 +318,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brakka_touch_set(int axisX, int axisY, int 
         if (code <= 0 || code >= kit::kScanCodes) {
             continue;
         }
+        const auto at = static_cast<std::size_t>(code);
         const bool down = (bits >> bit & 1u) != 0;
-        touchHeld[static_cast<std::size_t>(code)] = down;
-        if (down) {
-            latched[static_cast<std::size_t>(code)] = true;
+        // Latched as it goes down, as a key is: a finger that only moves presses nothing anew.
+        if (down && !touchHeld[at]) {
+            latched[at] = true;
         }
+        touchHeld[at] = down;
     }
 }
 
