@@ -21,9 +21,12 @@ const tick = 100;  // clock ticks a second in /proc/PID/stat on Linux
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The floor: the same canvas, the same scale, one putImageData of a changing picture a refresh.
-const floorPage = `<!doctype html><html><head><meta charset="utf-8"><style>
+// On the phone, the floor's canvas has the game's picture's place (the picture as the touch
+// page lays it out on an 844x390 phone held level).
+const floorPage = (left, width, height) => `<!doctype html><html><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1"><style>
 html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
-canvas { position: absolute; left: 0; top: 0; width: 1280px; height: 800px;
+canvas { position: absolute; left: ${left}px; top: 0; width: ${width}px; height: ${height}px;
          image-rendering: pixelated; }
 </style></head><body><canvas id="canvas" width="640" height="400"></canvas><script>
 window.brakkaTestHooks = window.brakkaTestHooks || {};
@@ -42,7 +45,8 @@ requestAnimationFrame(refresh);
 </script></body></html>`;
 
 function serveSite() {
-  return serve({sites: {'/': site}, pages: {'/floor.html': floorPage}});
+  return serve({sites: {'/': site}, pages: {'/floor.html': floorPage(0, 1280, 800),
+                                           '/floor-phone.html': floorPage(110, 624, 390)}});
 }
 
 // CPU ticks (user + system) of a process and all its descendants.
@@ -90,11 +94,18 @@ function watchFrames() {
 }
 
 // CPU (% of one core) of the whole browser over the stretch, and the frame periods in it.
-async function measure(url, play) {
+// phone: the page on an emulated phone held level instead of a 1280x800 desktop page.
+async function measure(url, play, phone = false) {
   const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
                                           headless: true, args: ['--no-sandbox']});
   const page = await browser.newPage();
-  await page.setViewport({width: 1280, height: 800});
+  if (phone) {
+    await page.emulate({viewport: {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
+                                   hasTouch: true},
+                        userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile'});
+  } else {
+    await page.setViewport({width: 1280, height: 800});
+  }
   await page.evaluateOnNewDocument(watchFrames);
   await page.goto(url);
   await page.waitForFunction(() => window.brakkaTestHooks.frames >= 10, {timeout: 20000});
@@ -124,6 +135,33 @@ async function playRounds(page) {
   await page.keyboard.down('ArrowUp');
   await page.keyboard.down('KeyZ');
   await page.keyboard.down('KeyS');
+}
+
+// The same by touch: a tap shows the controls, then three fingers hold the stick up, Bomb and
+// Start, so the controls stay on the page, drawn over the picture, all the while.
+async function playRoundsByTouch(page) {
+  const centre = (id) => page.$eval(id, (e) => {
+    const r = e.getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2, top: r.top};
+  });
+  const session = await page.target().createCDPSession();
+  const touch = (type, touchPoints) => session.send('Input.dispatchTouchEvent',
+                                                    {type, touchPoints});
+  await touch('touchStart', [{x: 422, y: 195, id: 9}]);
+  await touch('touchEnd', []);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('touch-stick'))
+                                       .display !== 'none', {timeout: 20000});
+  const stick = await centre('#touch-stick');
+  const bomb = await centre('#touch-bomb');
+  const start = await centre('#touch-start');
+  const fingers = [{x: stick.x, y: stick.top + 2, id: 1}];
+  await touch('touchStart', fingers);
+  fingers.push({x: bomb.x, y: bomb.y, id: 2});
+  await touch('touchStart', fingers);
+  fingers.push({x: start.x, y: start.y, id: 3});
+  await touch('touchStart', fingers);
+  await page.waitForFunction(() => (window.brakkaTestHooks.input || []).includes(0x118),
+                             {timeout: 20000});
 }
 
 // Milliseconds from navigation to the first frame drawn, median of several loads in one browser.
@@ -173,6 +211,14 @@ async function main() {
       '16-17.5', game.median >= 16 && game.median <= 17.5);
   row('pacing: 99th percentile frame period (ms)', fixed(game.p99, 2), fixed(floor.p99, 2), '-',
       '-', null);
+  console.log(`== ${seconds} s of touch play on an emulated phone (844x390 at 3x), controls shown`);
+  const phone = await measure(base, playRoundsByTouch, true);
+  const phoneFloor = await measure(`${base}floor-phone.html`, null, true);
+  const phoneRatio = phone.cpu / phoneFloor.cpu;
+  row(`phone: CPU over ${seconds} s, all browser processes (% core)`, fixed(phone.cpu),
+      fixed(phoneFloor.cpu), `${fixed(phoneRatio, 2)}x`, '<= 1.25x floor', phoneRatio <= 1.25);
+  row('phone: median frame period (ms)', fixed(phone.median, 2), fixed(phoneFloor.median, 2),
+      '-', '16-17.5', phone.median >= 16 && phone.median <= 17.5);
 
   console.log(`== first frame after navigation, median of ${loads} loads in a running browser`);
   const gameFirst = await firstFrame(base);

@@ -4,7 +4,8 @@
 # trace byte for byte the Linux one), then the page tests in Debian's headless Chromium driven
 # by puppeteer-core from npm. The last line is "web tests: N passed, M failed"; the exit status
 # is non-zero on any failure.
-# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there.
+# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there;
+# the touch tests' screenshots of each phone and tablet are kept in build-web/touch-shots/.
 # --page-only skips the Node tests, for a repeated run of the page tests.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +18,8 @@ results="${BRAKKA_RESULTS:-$build/results}"
 mkdir -p "$results"
 node_result="$results/web-node.xml"
 page_result="$results/web-page.xml"
-rm -f "$node_result" "$page_result"
+touch_result="$results/web-touch.xml"
+rm -f "$node_result" "$page_result" "$touch_result"
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -27,7 +29,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("$page_result")
+files=("$page_result" "$touch_result")
 if [ "${1:-}" != --page-only ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -55,6 +57,11 @@ NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$bu
     --missing-site "$missing" --single "$build/brakka-vornathrix.html" \
     --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
     --junit "$page_result" ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
+
+echo "== the page on emulated phones and tablets"
+NODE_PATH="$driver/node_modules" node "$root/tests/web/touch_test.js" --site "$build/site" \
+    --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
+    --shots "$build/touch-shots" --junit "$touch_result"
 
 echo
 say_tally web "${files[@]}"

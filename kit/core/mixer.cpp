@@ -166,7 +166,7 @@ void Mixer::Mix(std::int16_t* out, std::size_t frames) {
         }
         std::int16_t* to = out + done * kMixChannels;
         for (std::size_t i = 0; i < chunk * kMixChannels; ++i) {
-            to[i] = Clamp16(sum[i]);
+            to[i] = muted_ ? std::int16_t{0} : Clamp16(sum[i]);
         }
         done += chunk;
     }

@@ -42,6 +42,10 @@ class Mixer {
     void Mix(std::int16_t* out, std::size_t frames);
     // Forgets every sound.
     void Clear();
+    // While muted, Mix gives silence and every voice still advances, so unmuted the player
+    // hears where the game is, not where it was.
+    void SetMuted(bool muted) { muted_ = muted; }
+    bool Muted() const { return muted_; }
 
     int Sounds() const { return static_cast<int>(sounds_.size()); }
     // The sound's length in frames at kMixRate; 0 for no such sound.
@@ -68,6 +72,7 @@ class Mixer {
     static void AddVoice(const Sound& sound, Voice& voice, std::int64_t* sum, std::size_t frames);
 
     std::vector<Sound> sounds_;
+    bool muted_ = false;
 };
 
 }  // namespace kit

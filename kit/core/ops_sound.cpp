@@ -31,6 +31,11 @@ namespace kit {
 void MixOutput(std::int16_t* out, std::size_t frames) {
     mixer.Mix(out, frames);
 }
+bool SwitchSound() {
+    const SoundLock lock;
+    mixer.SetMuted(!mixer.Muted());
+    return mixer.Muted();
+}
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels) {
     *samples = mixer.Samples(sound, channels);
     *frames = mixer.Frames(sound);
@@ -39,6 +44,7 @@ bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, 
 void ForgetSounds() {
     const SoundLock lock;
     mixer.Clear();
+    mixer.SetMuted(false);
 }
 }  // namespace kit
 

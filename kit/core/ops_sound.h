@@ -12,11 +12,16 @@ namespace kit {
 // under that same lock.
 void MixOutput(std::int16_t* out, std::size_t frames);
 
+// Called by a backend when the player presses the sound switch (M): mutes the kit's mixer, or
+// unmutes it when muted. Returns true when it is muted now. Takes the sound lock.
+bool SwitchSound();
+
 // Called by a backend whose platform plays the voices itself (the browser's sound graph), when
 // a sound first starts: the kit's decoded copy of it at kMixRate. False for no such sound.
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels);
 
-// Called by EndKit once the backend's device has closed: forgets every sound, under the lock.
+// Called by EndKit once the backend's device has closed: forgets every sound and turns the
+// sound switch back on, so the next start plays with sound; under the lock.
 void ForgetSounds();
 
 }  // namespace kit

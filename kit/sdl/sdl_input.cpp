@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kit/core/input.h"
+#include "kit/core/ops_sound.h"
 #include "kit/sdl/sdl_video.h"
 
 namespace sdlkit {
@@ -281,6 +282,13 @@ void HandleInputEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (FullScreenKey(event.key)) {
+                break;
+            }
+            // M is the player's sound switch, not a key of the game.
+            if (event.key.keysym.scancode == SDL_SCANCODE_M) {
+                if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+                    kit::SwitchSound();
+                }
                 break;
             }
             if (event.key.repeat == 0) {

@@ -2,6 +2,7 @@
 // first pad through the Gamepad API, into the core's input state.
 #include "kit/web/web_input.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include "kit/core/input.h"
+#include "kit/web/touch_controls.h"
+#include "kit/web/web_page.h"
 #include "kit/web/web_video.h"
 
 namespace webkit {
@@ -132,6 +135,7 @@ constexpr KeyCode kKeyCodes[] = {
 
 constexpr int kReturn = 0x1C;
 constexpr int kF11 = 0x57;
+constexpr int kSoundSwitch = 0x32;  // M
 
 // Keys as the events left them, and keys that went down since the last frame read them: a
 // press shorter than a frame is still seen by one frame.
@@ -139,6 +143,16 @@ std::array<bool, kit::kScanCodes> held{};
 std::array<bool, kit::kScanCodes> latched{};
 // Return from a press with Alt held until it is let go: it switched full screen, not the game.
 bool returnSwallowed = false;
+// The keys the touch controls hold, by the keys of their bits, beside the real keys: a finger
+// let go never lets go of a key the keyboard holds.
+std::array<bool, kit::kScanCodes> touchHeld{};
+// True while the pad presses anything, so the page hears of it once a press.
+bool padPressing = false;
+
+// The bits the touch controls give: the four directions, bomb and start.
+constexpr int kTouchBits[] = {0, 1, 2, 3, 4, 8};
+constexpr std::uint32_t kTouchBomb = 0x10;
+constexpr std::uint32_t kTouchStart = 0x100;
 
 // Standard-mapping buttons in the numbering a DirectInput driver gives the usual twin-stick
 // pad, so A bombs; Start also presses button 5, so a pad without a usable left shoulder can
@@ -195,6 +209,12 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* key, void* /*userDat
     if (FullScreenKey(eventType, *key, code)) {
         return EM_TRUE;
     }
+    if (code == kSoundSwitch) {
+        if (eventType == EMSCRIPTEN_EVENT_KEYDOWN && !key->repeat) {
+            brakka_sound_switch();
+        }
+        return EM_TRUE;
+    }
     if (!key->repeat || eventType != EMSCRIPTEN_EVENT_KEYDOWN) {
         SetHeld(code, eventType == EMSCRIPTEN_EVENT_KEYDOWN);
     }
@@ -204,6 +224,7 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* key, void* /*userDat
 // A key let go in another window never sends its key-up here.
 void ReleaseEveryKey() {
     held.fill(false);
+    touchHeld.fill(false);
     latched.fill(false);
     returnSwallowed = false;
     kit::ReleaseAllKeys();
@@ -274,10 +295,38 @@ void ReadFirstPad() {
             padIndex = i;
         }
     }
-    kit::SetPad(padIndex >= 0 ? ReadPad(state) : kit::PadState{});
+    const kit::PadState pad = padIndex >= 0 ? ReadPad(state) : kit::PadState{};
+    kit::SetPad(pad);
+    const bool pressing = kit::PadBits(pad) != 0;
+    if (pressing && !padPressing) {
+        brakka_touch_other_input();
+    }
+    padPressing = pressing;
 }
 
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void brakka_touch_set(int axisX, int axisY, int bomb, int start) {
+    kit::PadState stick;
+    stick.connected = true;
+    stick.axisX = axisX;
+    stick.axisY = axisY;
+    const std::uint32_t bits =
+        kit::PadBits(stick) | (bomb != 0 ? kTouchBomb : 0u) | (start != 0 ? kTouchStart : 0u);
+    for (const int bit : kTouchBits) {
+        const int code = kit::FirstKeyForBit(bit);
+        if (code <= 0 || code >= kit::kScanCodes) {
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(code);
+        const bool down = (bits >> bit & 1u) != 0;
+        // Latched as it goes down, as a key is: a finger that only moves presses nothing anew.
+        if (down && !touchHeld[at]) {
+            latched[at] = true;
+        }
+        touchHeld[at] = down;
+    }
+}
 
 int DirectInputCode(const char* code) {
     for (const KeyCode& k : kKeyCodes) {
@@ -290,13 +339,16 @@ int DirectInputCode(const char* code) {
 
 void StartInput() {
     held.fill(false);
+    touchHeld.fill(false);
     latched.fill(false);
+    padPressing = false;
     returnSwallowed = false;
     padIndex = -1;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnBlur);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    brakka_touch_open();
 }
 
 void StopInput() {
@@ -304,6 +356,7 @@ void StopInput() {
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+    brakka_touch_close();
     ReleaseEveryKey();
     kit::SetPad(kit::PadState{});
 }
@@ -311,7 +364,7 @@ void StopInput() {
 void ReadInputLevels() {
     for (int code = 1; code < kit::kScanCodes; ++code) {
         const auto at = static_cast<std::size_t>(code);
-        kit::SetKeyDown(code, held[at] || latched[at]);
+        kit::SetKeyDown(code, held[at] || touchHeld[at] || latched[at]);
     }
     latched.fill(false);
     ReadFirstPad();

@@ -13,3 +13,11 @@ void ReadInputLevels();
 int DirectInputCode(const char* code);
 
 }  // namespace webkit
+
+extern "C" {
+// Called by the page's touch controls whenever a finger changes them: the stick as a pad's
+// axes (-32768..32767), read with a pad stick's dead zone, and whether bomb and start are held.
+// Each bit holds the first key the key map gives it, latched as a key press is, so a tap
+// shorter than a frame is still seen by one frame.
+void brakka_touch_set(int axisX, int axisY, int bomb, int start);
+}

@@ -3,9 +3,9 @@
 // side (kit/web/*.cpp) calls these; everything here runs on the page's one thread.
 //
 // A test may define window.brakkaTestHooks before the game starts; then the backend notes the
-// frames run and every sound start and stop there, and with soundTaps set in it the level of
-// each sound and of the whole mix every frame. Without it the page behaves the same and keeps
-// no notes.
+// frames run, the input bits of each frame (input, by frame) and every sound start and stop
+// there, and with soundTaps set in it the level of each sound and of the whole mix every frame.
+// Without it the page behaves the same and keeps no notes.
 
 mergeInto(LibraryManager.library, {
   $BrakkaPage: {
@@ -15,6 +15,10 @@ mergeInto(LibraryManager.library, {
     master: null,
     sounds: [],  // by sound handle: {buffer, gain, tap, voices: [source or null]}
     frame: 0,
+    // A touch counts as the player's own doing only as it ends (pointerup, touchend, click) on
+    // some browsers, as it begins on others: sound is resumed on each of them.
+    resumeEvents: ['keydown', 'pointerdown', 'touchstart', 'pointerup', 'touchend', 'click'],
+    muted: false,
     hooks: function() {
       return typeof window !== 'undefined' && window.brakkaTestHooks ? window.brakkaTestHooks : null;
     },
@@ -69,6 +73,8 @@ mergeInto(LibraryManager.library, {
   brakka_page_place: function(scale, left, top) {
     var canvas = BrakkaPage.canvas;
     if (!canvas) return;
+    // A page laid out for touch places the picture by its own rule (touch_controls.js).
+    if (BrakkaPage.placeForTouch && BrakkaPage.placeForTouch()) return;
     var ratio = window.devicePixelRatio || 1;
     canvas.style.width = (canvas.width * scale / ratio) + 'px';
     canvas.style.height = (canvas.height * scale / ratio) + 'px';
@@ -123,6 +129,12 @@ mergeInto(LibraryManager.library, {
     BrakkaPage.frame = frame;
     var hooks = BrakkaPage.hooks();
     if (hooks) hooks.frames = frame + 1;
+  },
+
+  brakka_page_note_input__deps: ['$BrakkaPage'],
+  brakka_page_note_input: function(bits) {
+    var hooks = BrakkaPage.hooks();
+    if (hooks) (hooks.input = hooks.input || []).push(bits >>> 0);
   },
 
   brakka_page_ended__deps: ['$BrakkaPage'],
@@ -192,16 +204,28 @@ mergeInto(LibraryManager.library, {
       }
     };
     BrakkaPage.resume = resume;
-    ['keydown', 'pointerdown', 'touchstart'].forEach(function(type) {
+    BrakkaPage.resumeEvents.forEach(function(type) {
       window.addEventListener(type, resume, true);
     });
     return 1;
   },
 
+  // The sound switch: the master gain to nothing and back, every voice playing on beneath it,
+  // so unmuting hears where the game is. The Sound button shows the state.
+  brakka_sound_switch__deps: ['$BrakkaPage'],
+  brakka_sound_switch: function() {
+    BrakkaPage.muted = !BrakkaPage.muted;
+    if (BrakkaPage.master) BrakkaPage.master.gain.value = BrakkaPage.muted ? 0 : 1;
+    var button = BrakkaPage.element('sound');
+    if (button) button.setAttribute('aria-pressed', BrakkaPage.muted ? 'false' : 'true');
+    var hooks = BrakkaPage.hooks();
+    if (hooks) hooks.muted = BrakkaPage.muted;
+  },
+
   brakka_sound_close__deps: ['$BrakkaPage'],
   brakka_sound_close: function() {
     if (!BrakkaPage.audio) return;
-    ['keydown', 'pointerdown', 'touchstart'].forEach(function(type) {
+    BrakkaPage.resumeEvents.forEach(function(type) {
       window.removeEventListener(type, BrakkaPage.resume, true);
     });
     BrakkaPage.audio.close().catch(function() {});

@@ -24,6 +24,8 @@ void brakka_page_message(const char* text, const char* caption);
 int brakka_page_active();
 double brakka_page_refresh_time();
 void brakka_page_note_frame(int frame);
+// The input bits the frame's keys, pad and touch controls give the game, for the test hooks.
+void brakka_page_note_input(unsigned bits);
 
 // Sound: the graph, the sounds as buffers, their voices.
 int brakka_sound_open();
@@ -34,6 +36,9 @@ void brakka_sound_define(int sound, const std::int16_t* samples, std::size_t fra
 void brakka_sound_start(int sound, int voice, int loop);
 void brakka_sound_stop(int sound);
 void brakka_sound_note_levels();
+// The player's sound switch (M, and the page's Sound button): everything muted or unmuted at
+// once, the voices playing on.
+void brakka_sound_switch();
 
 // Files: a replaced file into the page's storage (0, or -1 when it cannot keep it), and every
 // kept file back over the packed ones.

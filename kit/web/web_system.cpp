@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/core/backend.h"
+#include "kit/core/input.h"
 #include "kit/kit.h"
 #include "kit/web/web_file.h"
 #include "kit/web/web_input.h"
@@ -84,6 +85,7 @@ int Stop() {
 int Pump() {
     brakka_page_note_frame(pumps++);
     webkit::ReadInputLevels();
+    brakka_page_note_input(kit::KeyboardBits() | kit::PadBits(kit::Pad()));
     return 0;
 }
 

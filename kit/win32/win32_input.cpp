@@ -7,6 +7,7 @@
 #include <xinput.h>
 
 #include "kit/core/input.h"
+#include "kit/core/ops_sound.h"
 #include "kit/win32/win32_input_map.h"
 #include "kit/win32/win32_video.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kReturn = 0x1C;
 constexpr int kF11 = 0x57;
+constexpr int kSoundSwitch = 0x32;  // M
 // With no pad plugged in, how often to look for one: asking XInput about empty slots is slow.
 constexpr DWORD kPadSearchMs = 1000;
 
@@ -106,6 +108,13 @@ bool HandleInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
             if (code == kReturn) {
                 returnSwallowed = false;
             }
+        }
+        return true;
+    }
+    // M is the player's sound switch, not a key of the game; bit 30 marks a key's repeats.
+    if (code == kSoundSwitch) {
+        if (down && ((bits >> 30) & 1) == 0) {
+            kit::SwitchSound();
         }
         return true;
     }

@@ -116,6 +116,41 @@ TEST(MixerTest, SessionsAreHeardSampleBySample) {
     }
 }
 
+// Muted, the output is silence while the voices go on; unmuted, it is what a mixer never muted
+// gives at that point, not what it gave when the mute began.
+TEST(MixerTest, MutedOutputIsSilentAndTheVoicesGoOn) {
+    Samples ramp;
+    for (int i = 1; i <= 40; ++i) {
+        ramp.push_back(static_cast<std::int16_t>(i * 100));
+    }
+    kit::Mixer muted;
+    kit::Mixer plain;
+    for (kit::Mixer* mixer : {&muted, &plain}) {
+        mixer->Add(Mono(ramp), 2);
+        mixer->Add(Mono({7, -7, 7}), 1);
+        mixer->Start(0, false);
+        mixer->Start(1, true);
+    }
+    const auto mix = [](kit::Mixer& mixer, std::size_t frames) {
+        Samples out(frames * kit::kMixChannels, 7777);
+        mixer.Mix(out.data(), frames);
+        return out;
+    };
+    EXPECT_EQ(mix(muted, 5), mix(plain, 5));
+    muted.SetMuted(true);
+    EXPECT_TRUE(muted.Muted());
+    EXPECT_EQ(mix(muted, 300), Samples(300 * kit::kMixChannels, 0));
+    const Samples unmutedPlain = mix(plain, 300);
+    muted.Start(0, false);  // a start while muted is heard on unmute from where it has got to
+    plain.Start(0, false);
+    EXPECT_EQ(mix(muted, 12), Samples(12 * kit::kMixChannels, 0));
+    const Samples plainAfter = mix(plain, 12);
+    muted.SetMuted(false);
+    EXPECT_EQ(mix(muted, 50), mix(plain, 50));
+    EXPECT_NE(unmutedPlain, Samples(300 * kit::kMixChannels, 0)) << "the loop was playing";
+    EXPECT_NE(plainAfter, Samples(12 * kit::kMixChannels, 0));
+}
+
 // The mixer sums its voices a stretch at a time; a loop must not care where the stretches or
 // the device's buffers fall.
 TEST(MixerTest, LoopKeepsItsPeriodOverLongAndOddBuffers) {

@@ -69,6 +69,28 @@ TEST_F(SoundTest, StartsAndStopsAreHeardAndRecorded) {
     EXPECT_EQ(calls[5].kind, headless::SoundCall::Stop);
 }
 
+// The player's sound switch mutes the whole kit output and gives it back as it is by then.
+TEST_F(SoundTest, SoundSwitchMutesTheOutputAndUnmutesIt) {
+    const int beep = LoadSoundFile("beep.wav", 3, -1);
+    ASSERT_NE(beep, -1);
+    PlaySoundHandle(beep, 1, 1);
+    EXPECT_EQ(Heard(100), Level(100, 1000));
+    EXPECT_TRUE(kit::SwitchSound());
+    EXPECT_EQ(Heard(1000), Level(1000, 0));
+    PlaySoundHandle(beep, 1, 1);
+    EXPECT_EQ(Heard(1000), Level(1000, 0));
+    EXPECT_FALSE(kit::SwitchSound());
+    EXPECT_EQ(Heard(105), Level(105, 2000)) << "both beeps, each where it has got to";
+    EXPECT_EQ(Heard(1100), Level(1100, 1000)) << "the first has ended, the second goes on";
+    EXPECT_EQ(Heard(1), Level(1, 0));
+    kit::SwitchSound();
+    EndKit();
+    ASSERT_EQ(InitKit(), 0);
+    const int again = LoadSoundFile("beep.wav", 3, -1);
+    PlaySoundHandle(again, 1, 1);
+    EXPECT_EQ(Heard(10), Level(10, 1000)) << "a new start of the kit plays with sound";
+}
+
 // A sound of another rate is heard at the output's rate, as long as it lasts.
 TEST_F(SoundTest, SoundOfAnotherRatePlaysForItsOwnLength) {
     fixtures::WriteWave("slow.wav", std::vector<std::int16_t>(1000, -300), 11025);

@@ -10,13 +10,14 @@
 // --keep writes screenshots of the title, a round and the dialog there, for a look; --only TEXT
 // runs only the checks whose name holds TEXT.
 'use strict';
-const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
+const {checkList} = require('./checks.js');
 const {serve} = require('./serve.js');
+const {canvasNow, headlessGame, roundStartFrame, waitFor} = require('./game_page.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -32,8 +33,6 @@ for (const name of ['site', 'missing-site', 'single', 'replay', 'data']) {
 const chromium = args.chromium || '/usr/bin/chromium';
 const keep = args.keep || '';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brakka-page-'));
-const dataFiles = ['vorn01.png', 'vorn02.png', 'vorn11.wav', 'vorn12.wav', 'vorn13.wav',
-                   'vorn14.wav', 'vorn.dat'];
 // Up and bomb held from before S: whenever S comes, the round is this one, frame for frame. It
 // scores 10 in frame 544 and ends in frame 708.
 const heldRound = '3 0x18\n9 0x118\n1200 0x18\n';
@@ -46,40 +45,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // ---- The headless game ----
 
-let replayRuns = 0;
-// Plays SCRIPT on the headless kit (the Node build of brakka-replay) with vorn.dat holding
-// highScoreFile (the shipped one when null): the trace by frame, screenshots of the frames
-// asked for, the sound record, and vorn.dat after the run.
-function replay(script, shots = [], highScoreFile = null) {
-  const dir = path.join(work, `replay-${++replayRuns}`);
-  fs.mkdirSync(dir);
-  for (const f of dataFiles) fs.copyFileSync(path.join(args.data, f), path.join(dir, f));
-  if (highScoreFile) fs.writeFileSync(path.join(dir, 'vorn.dat'), highScoreFile);
-  fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  const shotArgs = [];
-  for (const frame of shots) shotArgs.push('--shot', `${frame}=shot-${frame}.png`);
-  const out = childProcess.execFileSync(
-      process.execPath, [args.replay, 'script.txt', '--sounds', 'sounds.txt', ...shotArgs],
-      {cwd: dir, maxBuffer: 64 << 20});
-  const trace = {};
-  for (const line of out.toString().trim().split('\n')) {
-    const f = line.split(' ');
-    trace[f[0]] = {state: +f[1], high: +f[2], score: +f[3], craftX: +f[4], craftY: +f[5],
-                   bomb: +f[7]};
-  }
-  const pictures = {};
-  for (const frame of shots) {
-    pictures[frame] = decodePng(fs.readFileSync(path.join(dir, `shot-${frame}.png`)));
-  }
-  const sounds = fs.readFileSync(path.join(dir, 'sounds.txt'), 'utf8').trim().split('\n')
-      .map((line) => {
-        const f = line.split(' ');
-        return f[1] === 'start' ? {frame: +f[0], kind: 'start', sound: +f[2], voice: +f[3],
-                                   loop: f[4] === '1'}
-                                : {frame: +f[0], kind: 'stop', sound: +f[2]};
-      });
-  return {trace, pictures, sounds, highScoreFile: fs.readFileSync(path.join(dir, 'vorn.dat'))};
-}
+const replay = headlessGame({replayProgram: args.replay, data: args.data, work});
 
 // ---- The page ----
 
@@ -114,41 +80,12 @@ async function openGame(context, url, {viewport = {width: 640, height: 400}, pad
   return page;
 }
 
-async function waitFor(page, predicate, what, timeoutMs = 20000, arg = null) {
-  try {
-    await page.waitForFunction(predicate, {timeout: timeoutMs, polling: 10}, arg);
-  } catch (e) {
-    throw new Error(`${what} within ${timeoutMs} ms`);
-  }
-}
-
-// The canvas and the frame it shows, read in one go: the frame that ran last.
-async function canvasNow(page) {
-  const [data, frame] = await page.evaluate(() => {
-    const canvas = document.getElementById('canvas');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
-    }
-    return [btoa(text), window.brakkaTestHooks.frames - 1];
-  });
-  return {frame, picture: {width: 640, height: 400, rgba: Buffer.from(data, 'base64')}};
-}
-
 const hooks = (page) => page.evaluate(() => ({
   frames: window.brakkaTestHooks.frames,
   sounds: window.brakkaTestHooks.sounds || [],
   levels: window.brakkaTestHooks.levels || [],
   ended: !!window.brakkaTestHooks.ended,
 }));
-
-// The frame in which the round's loop started, once it has.
-async function roundStartFrame(page) {
-  await waitFor(page, () => (window.brakkaTestHooks.sounds || []).some(
-      (s) => s.kind === 'start' && s.sound === 1), 'no round began');
-  return (await hooks(page)).sounds.find((s) => s.kind === 'start' && s.sound === 1).frame;
-}
 
 async function hold(page, key, ms) {
   await page.keyboard.down(key);
@@ -162,21 +99,7 @@ function savePicture(page, name) {
 
 // ---- Checks ----
 
-const results = [];
-const checkNames = [];
-function check(name, ok, detail) {
-  results.push(ok);
-  checkNames.push(name);
-  console.log(`${ok ? 'PASS' : 'FAIL'}: ${name}${detail ? ` (${detail})` : ''}`);
-}
-async function run(name, body) {
-  if (args.only && !name.includes(args.only)) return;
-  try {
-    await body();
-  } catch (e) {
-    check(name, false, e.message);
-  }
-}
+const {check, run, finish} = checkList(args.only);
 
 // Each sample of the page's canvas against the headless frame of the same place in the script.
 function samplesMatch(samples, reference, offset) {
@@ -539,19 +462,7 @@ async function main() {
   await browser.close();
   server.close();
   fs.rmSync(work, {recursive: true, force: true});
-  const passed = results.filter((ok) => ok).length;
-  if (args.junit) writeJunit(args.junit);
-  console.log(`page tests: ${passed} passed, ${results.length - passed} failed`);
-  process.exit(results.length === passed && passed > 0 ? 0 : 1);
-}
-
-function writeJunit(file) {
-  const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-                            .replace(/"/g, '&quot;');
-  const cases = results.map((ok, i) => `<testcase name="${xml(checkNames[i])}" ` +
-      (ok ? 'status="run"></testcase>' : 'status="fail"><failure message="failed"/></testcase>'));
-  fs.writeFileSync(file, `<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="page" ` +
-      `tests="${results.length}">\n${cases.join('\n')}\n</testsuite>\n`);
+  process.exit(finish('page', args.junit));
 }
 
 main().catch((e) => {

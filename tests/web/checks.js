@@ -1,0 +1,41 @@
+// The checks of a page test program: a line for each, run groups that fail as a check when they
+// throw, and the tally, printed last as "NAME tests: N passed, M failed" and written as a JUnit
+// file for the test command.
+'use strict';
+const fs = require('fs');
+
+// checkList(only): check(name, ok, detail), run(name, body) (skipped unless its name holds
+// `only`, where given) and finish(suite, junitFile), which returns the exit status.
+function checkList(only) {
+  const results = [];
+  function check(name, ok, detail) {
+    results.push({name, ok});
+    console.log(`${ok ? 'PASS' : 'FAIL'}: ${name}${detail ? ` (${detail})` : ''}`);
+  }
+  async function run(name, body) {
+    if (only && !name.includes(only)) return;
+    try {
+      await body();
+    } catch (e) {
+      check(name, false, e.message);
+    }
+  }
+  function finish(suite, junitFile) {
+    const passed = results.filter((r) => r.ok).length;
+    if (junitFile) writeJunit(junitFile, suite, results);
+    console.log(`${suite} tests: ${passed} passed, ${results.length - passed} failed`);
+    return results.length === passed && passed > 0 ? 0 : 1;
+  }
+  return {check, run, finish};
+}
+
+function writeJunit(file, suite, results) {
+  const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+                            .replace(/"/g, '&quot;');
+  const cases = results.map(({name, ok}) => `<testcase name="${xml(name)}" ` +
+      (ok ? 'status="run"></testcase>' : 'status="fail"><failure message="failed"/></testcase>'));
+  fs.writeFileSync(file, `<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="${suite}" ` +
+      `tests="${results.length}">\n${cases.join('\n')}\n</testsuite>\n`);
+}
+
+module.exports = {checkList};
