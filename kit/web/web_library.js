@@ -130,6 +130,13 @@ mergeInto(LibraryManager.library, {
     if (BrakkaPage.canvas) BrakkaPage.canvas.style.display = 'none';
     var ended = BrakkaPage.element('ended');
     if (ended) ended.hidden = false;
+    // Playing again is a new start of the page; the button has the focus, so Return or Space
+    // press it too.
+    var again = BrakkaPage.element('play-again');
+    if (again) {
+      again.onclick = function() { location.reload(); };
+      again.focus();
+    }
     var hooks = BrakkaPage.hooks();
     if (hooks) hooks.ended = true;
   },
@@ -335,10 +342,19 @@ mergeInto(LibraryManager.library, {
     }
     if (!storage) return;
     var prefix = 'brakka-vornathrix:';
-    for (var k = 0; k < storage.length; ++k) {
-      var key = storage.key(k);
-      if (!key || key.indexOf(prefix) !== 0) continue;
-      var hex = storage.getItem(key) || '';
+    var kept = [];
+    // Storage the browser refuses, or that throws at a read, is storage with nothing in it.
+    try {
+      for (var k = 0; k < storage.length; ++k) {
+        var key = storage.key(k);
+        if (key && key.indexOf(prefix) === 0) kept.push([key, storage.getItem(key) || '']);
+      }
+    } catch (e) {
+      return;
+    }
+    kept.forEach(function(entry) {
+      var key = entry[0];
+      var hex = entry[1];
       var bytes = [];
       for (var i = 0; i + 2 <= hex.length; i += 2) {
         var pair = hex.substr(i, 2);
@@ -349,6 +365,6 @@ mergeInto(LibraryManager.library, {
         FS.writeFile(key.substr(prefix.length), new Uint8Array(bytes));
       } catch (e) {
       }
-    }
+    });
   },
 });
