@@ -4,7 +4,8 @@
 # trace byte for byte the Linux one), then the page tests in Debian's headless Chromium driven
 # by puppeteer-core from npm. The last line is "web tests: N passed, M failed"; the exit status
 # is non-zero on any failure.
-# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there.
+# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog, the
+# load failure message, the end page) there.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -49,7 +50,7 @@ missing="$build/site-missing"
 rm -rf "$missing"
 mkdir -p "$missing"
 cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
-    "$build/site/brakka-vornathrix.wasm" "$missing/"
+    "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$missing/"
 preloads=()
 for f in vorn01.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
     preloads+=("$root/data/$f@/$f")
@@ -57,6 +58,43 @@ done
 (cd "$missing" && python3 /usr/share/emscripten/tools/file_packager.py brakka-vornathrix.data \
     --preload "${preloads[@]}" --js-output=brakka-vornathrix-data.js --no-node 2>&1 |
     grep -v "Remember to build the main file" || true)
+
+# A new deployment of the site: the same program, other data (a vorn.dat with another high
+# score), its offline worker made again as the build makes it.
+rebuilt="$build/site-rebuilt"
+rm -rf "$rebuilt"
+cp -r "$build/site" "$rebuilt"
+rm "$rebuilt/sw.js"
+printf '\xd2\x04\x00\x00\x00\x00\x00\x00' >"$rebuilt/vorn.dat"
+preloads=()
+for f in vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav; do
+    preloads+=("$root/data/$f@/$f")
+done
+(cd "$rebuilt" && python3 /usr/share/emscripten/tools/file_packager.py brakka-vornathrix.data \
+    --preload "${preloads[@]}" vorn.dat@/vorn.dat --js-output=brakka-vornathrix-data.js \
+    --no-node 2>&1 | grep -v "Remember to build the main file" || true)
+rm "$rebuilt/vorn.dat"
+cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
+
+# page_runner SCRIPT ARGS...: runs a page test file and adds its "page tests: N passed, M
+# failed" line to the totals.
+page_runner() {
+    local script="$1"
+    shift
+    local log
+    log="$(mktemp)"
+    NODE_PATH="$driver/node_modules" node "$root/tests/web/$script" "$@" 2>&1 | tee "$log"
+    local got_passed got_failed
+    got_passed=$(sed -n 's/^page tests: \([0-9]*\) passed, \([0-9]*\) failed$/\1/p' "$log")
+    got_failed=$(sed -n 's/^page tests: \([0-9]*\) passed, \([0-9]*\) failed$/\2/p' "$log")
+    rm -f "$log"
+    if [ -z "$got_passed" ]; then
+        echo "$script did not finish" >&2
+        add_counts 0 1
+    else
+        add_counts "$got_passed" "$got_failed"
+    fi
+}
 
 log="$(mktemp)"
 NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$build/site" \
@@ -72,6 +110,10 @@ if [ -z "$page_passed" ]; then
 else
     add_counts "$page_passed" "$page_failed"
 fi
+
+echo "== the site: installing, offline, a new deployment, load failures, embedding"
+page_runner site_test.js --site "$build/site" --rebuilt-site "$rebuilt" \
+    --chromium "$(command -v chromium)" ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
 
 echo
 echo "web tests: $passed passed, $failed failed"

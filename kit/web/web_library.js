@@ -15,6 +15,7 @@ mergeInto(LibraryManager.library, {
     master: null,
     sounds: [],  // by sound handle: {buffer, gain, tap, voices: [source or null]}
     frame: 0,
+    focused: false,  // whether the page has had the focus yet
     hooks: function() {
       return typeof window !== 'undefined' && window.brakkaTestHooks ? window.brakkaTestHooks : null;
     },
@@ -107,9 +108,17 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // True while the page is shown and has the focus: the only time frames run.
+  // True while the page is shown and has the focus: the only time frames run. Embedded in
+  // another site's page, the game has no focus until the player clicks into it; until then its
+  // title runs, so that the frame shows the game rather than black.
+  brakka_page_active__deps: ['$BrakkaPage'],
   brakka_page_active: function() {
-    return !document.hidden && document.hasFocus() ? 1 : 0;
+    if (document.hidden) return 0;
+    if (document.hasFocus()) {
+      BrakkaPage.focused = true;
+      return 1;
+    }
+    return window.parent !== window && !BrakkaPage.focused ? 1 : 0;
   },
 
   // The time of the display refresh being handled, the same for every callback of it.
