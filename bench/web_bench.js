@@ -127,11 +127,20 @@ async function playRounds(page) {
 }
 
 // Milliseconds from navigation to the first frame drawn, median of several loads in one browser.
-async function firstFrame(url) {
+// Every load from the server, past the site's offline worker; with fromCache, a first visit
+// lets the worker keep the site and every load measured is a repeat visit served from it.
+async function firstFrame(url, {fromCache = false} = {}) {
   const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
                                           headless: true, args: ['--no-sandbox']});
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(watchFrames);
+  if (fromCache) {
+    await page.goto(url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 20000});
+  } else {
+    const session = await page.createCDPSession();
+    await session.send('Network.setBypassServiceWorker', {bypass: true});
+  }
   const all = [];
   for (let i = 0; i < loads; ++i) {
     await page.goto(url);
@@ -179,6 +188,9 @@ async function main() {
   const floorFirst = await firstFrame(`${base}floor.html`);
   row('first frame after navigation (ms, median)', fixed(gameFirst, 0), fixed(floorFirst, 0),
       '-', '-', null);
+  const repeatFirst = await firstFrame(base, {fromCache: true});
+  row('first frame, repeat visit from the offline cache', fixed(repeatFirst, 0),
+      fixed(floorFirst, 0), `${fixed(repeatFirst / floorFirst, 2)}x`, '-', null);
 
   const files = fs.readdirSync(site).sort();
   let total = 0;
