@@ -65,9 +65,20 @@
     });
   }
 
+  // The browser's offline workers for this page, or null where it has none or refuses them
+  // (a page from disk, or one whose origin is "null").
+  function workers() {
+    try {
+      return location.protocol !== 'file:' && navigator.serviceWorker ? navigator.serviceWorker
+                                                                      : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   function registerWorker() {
-    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
-    var container = navigator.serviceWorker;
+    var container = workers();
+    if (!container) return;
     var servedBy = container.controller;
     if (servedBy) {
       // The build this page came from, as the worker that served it says.
@@ -93,7 +104,7 @@
   // controllerchange starts the page again with it; one that fails to install leaves this one.
   // With the network off the question fails at once and the kept build plays.
   function sameBuild() {
-    var container = navigator.serviceWorker;
+    var container = workers();
     if (!container || !container.controller) return Promise.resolve();
     return container.getRegistration().then(function(registration) {
       if (!registration) return null;
@@ -113,6 +124,15 @@
   registerWorker();
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     showLoadFailure('This browser cannot run the game: it has no WebAssembly.');
+    return;
+  }
+  // The browser gives a page of the origin "null" none of the site's files.
+  if (self.origin === 'null') {
+    showLoadFailure(location.protocol === 'file:'
+                        ? 'The site cannot start from disk: serve it from a web server, or ' +
+                              'open the single-file page, brakka-vornathrix.html.'
+                        : 'This page is in a frame whose sandbox lacks allow-same-origin, so ' +
+                              'the browser refuses it the game\'s files.');
     return;
   }
   Promise.all([fetchWhole(dataLoader, 'text'), fetchWhole(data, 'arrayBuffer'),

@@ -378,6 +378,28 @@ async function main() {
     }
   }));
 
+  // A sandbox without allow-same-origin: the frame's origin is "null" and the game's files are
+  // refused it, so the frame says what it needs.
+  await run('sandboxed', () => fresh(async (context) => {
+    const host = `<!doctype html><html><head><meta charset="utf-8"></head><body>
+<iframe id="game" src="${site}" width="640" height="400" sandbox="allow-scripts"></iframe>
+</body></html>`;
+    const portal = await serve({sites: {}, pages: {'/host.html': host}});
+    try {
+      const {page, errors} = await newPage(context);
+      await page.goto(`http://127.0.0.1:${portal.address().port}/host.html`);
+      const frame = page.frames().find((f) => f.url().startsWith(site));
+      if (!frame) throw new Error('no game frame');
+      await waitFor(frame, () => document.getElementById('load-failure'), 'no message');
+      const text = await frame.evaluate(() => document.getElementById('load-failure').textContent);
+      check('in a sandbox without allow-same-origin the frame says so, nothing uncaught',
+            /allow-same-origin/.test(text) && errors.length === 0,
+            `"${text}", errors ${JSON.stringify(errors)}`);
+    } finally {
+      portal.close();
+    }
+  }));
+
   await browser.close();
   server.close();
   const passed = results.filter((ok) => ok).length;
