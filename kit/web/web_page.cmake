@@ -46,11 +46,15 @@ add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favic
 # The site's own start (fetching the files, the load failure message), its manifest for a home
 # screen, and last the offline worker, which lists every other file with a version made from
 # their bytes.
-set(site_files ${BRAKKA_SITE_DIR}/brakka-vornathrix-start.js ${BRAKKA_SITE_DIR}/manifest.webmanifest)
+set(site_icons ${CMAKE_SOURCE_DIR}/data/icons/brakka-192.png ${CMAKE_SOURCE_DIR}/data/icons/brakka-512.png)
+set(site_files ${BRAKKA_SITE_DIR}/brakka-vornathrix-start.js ${BRAKKA_SITE_DIR}/manifest.webmanifest
+    ${BRAKKA_SITE_DIR}/icons/brakka-192.png ${BRAKKA_SITE_DIR}/icons/brakka-512.png)
 add_custom_command(OUTPUT ${site_files}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/site_start.js ${BRAKKA_SITE_DIR}/brakka-vornathrix-start.js
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/manifest.webmanifest ${BRAKKA_SITE_DIR}/manifest.webmanifest
-  DEPENDS ${web_dir}/site_start.js ${web_dir}/manifest.webmanifest)
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BRAKKA_SITE_DIR}/icons
+  COMMAND ${CMAKE_COMMAND} -E copy ${site_icons} ${BRAKKA_SITE_DIR}/icons/
+  DEPENDS ${web_dir}/site_start.js ${web_dir}/manifest.webmanifest ${site_icons})
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${BRAKKA_SITE_DIR} -DTEMPLATE=${web_dir}/sw.js
           -P ${web_dir}/site_worker.cmake

@@ -146,8 +146,9 @@ async function main() {
     }
   };
 
-  await run('installable', () => fresh(async (context) => {
-    const {page} = await newPage(context);
+  // The browser's own profile: Chromium installs nothing from a private (incognito) context.
+  await run('installable', async () => {
+    const {page} = await newPage(browser.defaultBrowserContext());
     await page.goto(site);
     await started(page);
     await offlineReady(page);
@@ -169,7 +170,8 @@ async function main() {
           `installability errors ${JSON.stringify(installabilityErrors)}, manifest errors ` +
               `${JSON.stringify(errors)}, name "${manifest.name}", display ${manifest.display}, ` +
               `icons ${JSON.stringify(icons)}`);
-  }));
+    await page.close();
+  });
 
   await run('offline', () => fresh(async (context) => {
     const {page, errors} = await newPage(context);
