@@ -192,7 +192,8 @@ async function main() {
   row('first frame, repeat visit from the offline cache', fixed(repeatFirst, 0),
       fixed(floorFirst, 0), `${fixed(repeatFirst / floorFirst, 2)}x`, '-', null);
 
-  const files = fs.readdirSync(site).sort();
+  const files = fs.readdirSync(site, {recursive: true}).sort()
+      .filter((f) => fs.statSync(path.join(site, f)).isFile());
   let total = 0;
   let totalGzip = 0;
   for (const f of files) {

@@ -10,7 +10,7 @@
   var data = 'brakka-vornathrix.data';
   var dataLoader = 'brakka-vornathrix-data.js';
   var failed = false;
-  var programLoaded = false;
+  var gameStarted = false;
 
   function showLoadFailure(why) {
     if (failed) return;
@@ -31,22 +31,21 @@
     box.appendChild(again);
     (document.getElementById('stage') || document.body).appendChild(box);
     again.focus();
-    var hooks = window.brakkaTestHooks;
-    if (hooks) hooks.loadFailure = why;
   }
 
   // A file's bytes, or a rejection that says in a player's words what went wrong with it.
   function fetchWhole(name, as) {
     return fetch(name).then(function(response) {
       if (!response.ok) {
-        throw new Error(name + ' was refused by the server (' + response.status + ').');
+        throw new Error(name + ' was refused by the server (' + response.status + '). ' +
+                        'Try again later.');
       }
       return response[as]().catch(function() {
-        throw new Error(name + ' was cut off on its way.');
+        throw new Error(name + ' was cut off on its way. Check the connection and try again.');
       });
     }, function() {
       throw new Error(name + ' could not be fetched: the network is down or the server ' +
-                      'did not answer.');
+                      'did not answer. Check the connection and try again.');
     });
   }
 
@@ -54,12 +53,9 @@
     return new Promise(function(resolve, reject) {
       var script = document.createElement('script');
       script.src = program;
-      script.onload = function() {
-        programLoaded = true;
-        resolve();
-      };
+      script.onload = function() { resolve(); };
       script.onerror = function() {
-        reject(new Error(program + ' could not be fetched.'));
+        reject(new Error(program + ' could not be fetched. Check the connection and try again.'));
       };
       document.body.appendChild(script);
     });
@@ -93,7 +89,7 @@
     // already be the new build's, so start again with all of the new one. A game already
     // running has every file in memory and goes on; the next visit is the new build.
     container.addEventListener('controllerchange', function() {
-      if (servedBy && !programLoaded && !failed) location.reload();
+      if (servedBy && !gameStarted && !failed) location.reload();
     });
     container.register('sw.js').catch(function() {});
   }
@@ -135,38 +131,42 @@
                               'the browser refuses it the game\'s files.');
     return;
   }
-  Promise.all([fetchWhole(dataLoader, 'text'), fetchWhole(data, 'arrayBuffer'),
-               fetchWhole(wasm, 'arrayBuffer'), sameBuild()])
+  var fail = function(error) { showLoadFailure(error.message); };
+  // Every file asked for at once. The data package's loader runs once its package is whole and
+  // the wasm compiled; the program, whenever its script arrives, starts through
+  // instantiateWasm, which waits for the same.
+  var packaged = Promise.all([fetchWhole(dataLoader, 'text'), fetchWhole(data, 'arrayBuffer')])
       .then(function(got) {
-        var loaderText = got[0];
-        var packed = got[1];
-        var size = /"remote_package_size":\s*(\d+)/.exec(loaderText);
-        if (!size || Number(size[1]) !== packed.byteLength) {
+        var size = /"remote_package_size":\s*(\d+)/.exec(got[0]);
+        if (!size || Number(size[1]) !== got[1].byteLength) {
           throw new Error(data + ' does not belong with ' + dataLoader +
                           ': the files on the server are from different builds.');
         }
-        return WebAssembly.compile(got[2]).then(function(compiled) {
-          return {loaderText: loaderText, packed: packed, compiled: compiled};
-        }, function() {
-          throw new Error(wasm + ' is damaged.');
-        });
-      })
-      .then(function(files) {
-        Module.getPreloadedPackage = function() { return files.packed; };
-        Module.instantiateWasm = function(imports, receive) {
-          WebAssembly.instantiate(files.compiled, imports).then(function(instance) {
-            receive(instance, files.compiled);
-          }, function() {
-            showLoadFailure(wasm + ' does not belong with ' + program +
-                            ': the files on the server are from different builds.');
-          });
-          return {};
-        };
-        // The data package's loader, the very text checked above.
-        (0, eval)(files.loaderText);
-        return loadProgram();
-      })
-      .catch(function(error) {
-        showLoadFailure(error.message + ' Check the connection and try again.');
+        Module.getPreloadedPackage = function() { return got[1]; };
+        return got[0];
       });
+  var compiled = fetchWhole(wasm, 'arrayBuffer').then(function(bytes) {
+    return WebAssembly.compile(bytes).catch(function() {
+      throw new Error(wasm + ' is damaged.');
+    });
+  });
+  var ready = Promise.all([packaged, compiled, sameBuild()]).then(function(got) {
+    // The data package's loader, the very text checked above.
+    (0, eval)(got[0]);
+    return got[1];
+  });
+  ready.catch(fail);
+  Module.instantiateWasm = function(imports, receive) {
+    ready.then(function(module) {
+      return WebAssembly.instantiate(module, imports).then(function(instance) {
+        gameStarted = true;
+        receive(instance, module);
+      }, function() {
+        throw new Error(wasm + ' does not belong with ' + program +
+                        ': the files on the server are from different builds.');
+      });
+    }).catch(fail);
+    return {};
+  };
+  loadProgram().catch(fail);
 })();
