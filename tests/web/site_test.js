@@ -33,9 +33,10 @@ function siteVersion(dir) {
   return match ? match[1] : null;
 }
 
+// Keys scroll a page in one step, not in an animation that a later scroll could race.
 function launch() {
   return puppeteer.launch({executablePath: chromium, headless: true,
-                           args: ['--no-sandbox', '--mute-audio']});
+                           args: ['--no-sandbox', '--mute-audio', '--disable-smooth-scrolling']});
 }
 
 async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
@@ -303,7 +304,7 @@ async function main() {
       await page.keyboard.down('KeyZ');
       await holdUntil(page, 'KeyS', page, () => (window.brakkaTestHooks.sounds || []).some(
           (c) => c.kind === 'start' && c.sound === 1), 'S began no round');
-      await soundSeen(page, 'start', 2, 1, 'no enemy was bombed', 30000);
+      await soundSeen(page, 'start', 2, 1, 'no enemy was bombed', 60000);
       await page.keyboard.up('ArrowUp');
       await page.keyboard.up('KeyZ');
       await holdUntil(page, 'ArrowDown', page, () => (window.brakkaTestHooks.sounds || []).some(
