@@ -8,6 +8,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
+const {sandboxFlags} = require('../tests/web/game_page.js');
 const {serve} = require('../tests/web/serve.js');
 
 const args = {};
@@ -97,7 +98,7 @@ function watchFrames() {
 // phone: the page on an emulated phone held level instead of a 1280x800 desktop page.
 async function measure(url, play, phone = false) {
   const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
-                                          headless: true, args: ['--no-sandbox']});
+                                          headless: true, args: sandboxFlags});
   const page = await browser.newPage();
   if (phone) {
     await page.emulate({viewport: {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
@@ -165,11 +166,20 @@ async function playRoundsByTouch(page) {
 }
 
 // Milliseconds from navigation to the first frame drawn, median of several loads in one browser.
-async function firstFrame(url) {
+// Every load from the server, past the site's offline worker; with fromCache, a first visit
+// lets the worker keep the site and every load measured is a repeat visit served from it.
+async function firstFrame(url, {fromCache = false} = {}) {
   const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
-                                          headless: true, args: ['--no-sandbox']});
+                                          headless: true, args: sandboxFlags});
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(watchFrames);
+  if (fromCache) {
+    await page.goto(url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 20000});
+  } else {
+    const session = await page.createCDPSession();
+    await session.send('Network.setBypassServiceWorker', {bypass: true});
+  }
   const all = [];
   for (let i = 0; i < loads; ++i) {
     await page.goto(url);
@@ -225,8 +235,12 @@ async function main() {
   const floorFirst = await firstFrame(`${base}floor.html`);
   row('first frame after navigation (ms, median)', fixed(gameFirst, 0), fixed(floorFirst, 0),
       '-', '-', null);
+  const repeatFirst = await firstFrame(base, {fromCache: true});
+  row('first frame, repeat visit from the offline cache', fixed(repeatFirst, 0),
+      fixed(floorFirst, 0), `${fixed(repeatFirst / floorFirst, 2)}x`, '-', null);
 
-  const files = fs.readdirSync(site).sort();
+  const files = fs.readdirSync(site, {recursive: true}).sort()
+      .filter((f) => fs.statSync(path.join(site, f)).isFile());
   let total = 0;
   let totalGzip = 0;
   for (const f of files) {

@@ -4,8 +4,9 @@
 # trace byte for byte the Linux one), then the page tests in Debian's headless Chromium driven
 # by puppeteer-core from npm. The last line is "web tests: N passed, M failed"; the exit status
 # is non-zero on any failure.
-# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there;
-# the touch tests' screenshots of each phone and tablet are kept in build-web/touch-shots/.
+# BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog, the
+# load failure message, the end page) there; the touch tests' screenshots of each phone and
+# tablet are kept in build-web/touch-shots/.
 # --page-only skips the Node tests, for a repeated run of the page tests.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,7 +20,8 @@ mkdir -p "$results"
 node_result="$results/web-node.xml"
 page_result="$results/web-page.xml"
 touch_result="$results/web-touch.xml"
-rm -f "$node_result" "$page_result" "$touch_result"
+site_result="$results/web-site.xml"
+rm -f "$node_result" "$page_result" "$touch_result" "$site_result"
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -29,7 +31,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("$page_result" "$touch_result")
+files=("$page_result" "$touch_result" "$site_result")
 if [ "${1:-}" != --page-only ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -44,7 +46,7 @@ missing="$build/site-missing"
 rm -rf "$missing"
 mkdir -p "$missing"
 cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
-    "$build/site/brakka-vornathrix.wasm" "$missing/"
+    "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$missing/"
 preloads=()
 for f in vorn01.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
     preloads+=("$root/data/$f@/$f")
@@ -52,6 +54,23 @@ done
 (cd "$missing" && python3 /usr/share/emscripten/tools/file_packager.py brakka-vornathrix.data \
     --preload "${preloads[@]}" --js-output=brakka-vornathrix-data.js --no-node 2>&1 |
     grep -v "Remember to build the main file" || true)
+
+# A new deployment of the site: the same program, other data (a vorn.dat with another high
+# score), its offline worker made again as the build makes it.
+rebuilt="$build/site-rebuilt"
+rm -rf "$rebuilt"
+cp -r "$build/site" "$rebuilt"
+rm "$rebuilt/sw.js"
+printf '\xd2\x04\x00\x00\x00\x00\x00\x00' >"$rebuilt/vorn.dat"
+preloads=()
+for f in vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav; do
+    preloads+=("$root/data/$f@/$f")
+done
+(cd "$rebuilt" && python3 /usr/share/emscripten/tools/file_packager.py brakka-vornathrix.data \
+    --preload "${preloads[@]}" vorn.dat@/vorn.dat --js-output=brakka-vornathrix-data.js \
+    --no-node 2>&1 | grep -v "Remember to build the main file" || true)
+rm "$rebuilt/vorn.dat"
+cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 
 NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$build/site" \
     --missing-site "$missing" --single "$build/brakka-vornathrix.html" \
@@ -62,6 +81,11 @@ echo "== the page on emulated phones and tablets"
 NODE_PATH="$driver/node_modules" node "$root/tests/web/touch_test.js" --site "$build/site" \
     --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
     --shots "$build/touch-shots" --junit "$touch_result"
+
+echo "== the site: installing, offline, a new deployment, load failures, embedding"
+NODE_PATH="$driver/node_modules" node "$root/tests/web/site_test.js" --site "$build/site" \
+    --rebuilt-site "$rebuilt" --chromium "$(command -v chromium)" --junit "$site_result" \
+    ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
 
 echo
 say_tally web "${files[@]}"

@@ -1,6 +1,7 @@
 # Makes the single-file page: PAGE with its game scripts replaced by PROGRAM inline (a program
-# linked with its wasm and data files inside), and no favicon file to fetch, as the game sets
-# its icon itself. cmake -DPAGE=... -DPROGRAM=... -DOUTPUT=... -P single_page.cmake
+# linked with its wasm and data files inside), no favicon file to fetch, as the game sets its
+# icon itself, and none of the site's own parts (manifest, offline worker).
+# cmake -DPAGE=... -DPROGRAM=... -DOUTPUT=... -P single_page.cmake
 file(READ ${PAGE} page)
 file(READ ${PROGRAM} program)
 # A closing script tag inside the program would end the inline script early.
@@ -13,4 +14,6 @@ endif()
 string(SUBSTRING "${page}" 0 ${from} head)
 string(SUBSTRING "${page}" ${to} -1 tail)
 string(REGEX REPLACE "<link rel=\"icon\"[^>]*>\n" "" head "${head}")
+# Nor a manifest or home-screen tags: a page from disk cannot be installed.
+string(REGEX REPLACE "<!-- site only[^\n]*\n.*<!-- end of site only -->\n" "" head "${head}")
 file(WRITE ${OUTPUT} "${head}<script>\n${program}\n</script>\n${tail}")

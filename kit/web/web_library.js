@@ -19,6 +19,7 @@ mergeInto(LibraryManager.library, {
     // some browsers, as it begins on others: sound is resumed on each of them.
     resumeEvents: ['keydown', 'pointerdown', 'touchstart', 'pointerup', 'touchend', 'click'],
     muted: false,
+    focused: false,  // whether the page has had the focus yet
     hooks: function() {
       return typeof window !== 'undefined' && window.brakkaTestHooks ? window.brakkaTestHooks : null;
     },
@@ -113,9 +114,17 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // True while the page is shown and has the focus: the only time frames run.
+  // True while the page is shown and has the focus: the only time frames run. Embedded in
+  // another site's page, the game has no focus until the player clicks into it; until then its
+  // title runs, so that the frame shows the game rather than black.
+  brakka_page_active__deps: ['$BrakkaPage'],
   brakka_page_active: function() {
-    return !document.hidden && document.hasFocus() ? 1 : 0;
+    if (document.hidden) return 0;
+    if (document.hasFocus()) {
+      BrakkaPage.focused = true;
+      return 1;
+    }
+    return window.parent !== window && !BrakkaPage.focused ? 1 : 0;
   },
 
   // The time of the display refresh being handled, the same for every callback of it.
@@ -142,6 +151,13 @@ mergeInto(LibraryManager.library, {
     if (BrakkaPage.canvas) BrakkaPage.canvas.style.display = 'none';
     var ended = BrakkaPage.element('ended');
     if (ended) ended.hidden = false;
+    // Playing again is a new start of the page; the button has the focus, so Return or Space
+    // press it too.
+    var again = BrakkaPage.element('play-again');
+    if (again) {
+      again.onclick = function() { location.reload(); };
+      again.focus();
+    }
     var hooks = BrakkaPage.hooks();
     if (hooks) hooks.ended = true;
   },
@@ -359,10 +375,19 @@ mergeInto(LibraryManager.library, {
     }
     if (!storage) return;
     var prefix = 'brakka-vornathrix:';
-    for (var k = 0; k < storage.length; ++k) {
-      var key = storage.key(k);
-      if (!key || key.indexOf(prefix) !== 0) continue;
-      var hex = storage.getItem(key) || '';
+    var kept = [];
+    // Storage the browser refuses, or that throws at a read, is storage with nothing in it.
+    try {
+      for (var k = 0; k < storage.length; ++k) {
+        var key = storage.key(k);
+        if (key && key.indexOf(prefix) === 0) kept.push([key, storage.getItem(key) || '']);
+      }
+    } catch (e) {
+      return;
+    }
+    kept.forEach(function(entry) {
+      var key = entry[0];
+      var hex = entry[1];
       var bytes = [];
       for (var i = 0; i + 2 <= hex.length; i += 2) {
         var pair = hex.substr(i, 2);
@@ -373,6 +398,6 @@ mergeInto(LibraryManager.library, {
         FS.writeFile(key.substr(prefix.length), new Uint8Array(bytes));
       } catch (e) {
       }
-    }
+    });
   },
 });

@@ -43,8 +43,27 @@ add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favic
   COMMAND ${CMAKE_COMMAND} -E copy ${page} ${BRAKKA_SITE_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/brakka.png ${BRAKKA_SITE_DIR}/favicon.png
   DEPENDS ${page} ${CMAKE_SOURCE_DIR}/data/brakka.png)
+# The site's own start (fetching the files, the load failure message), its manifest for a home
+# screen, and last the offline worker, which lists every other file with a version made from
+# their bytes.
+set(site_icons ${CMAKE_SOURCE_DIR}/data/icons/brakka-192.png ${CMAKE_SOURCE_DIR}/data/icons/brakka-512.png)
+set(site_files ${BRAKKA_SITE_DIR}/brakka-vornathrix-start.js ${BRAKKA_SITE_DIR}/manifest.webmanifest
+    ${BRAKKA_SITE_DIR}/icons/brakka-192.png ${BRAKKA_SITE_DIR}/icons/brakka-512.png)
+add_custom_command(OUTPUT ${site_files}
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/site_start.js ${BRAKKA_SITE_DIR}/brakka-vornathrix-start.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/manifest.webmanifest ${BRAKKA_SITE_DIR}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BRAKKA_SITE_DIR}/icons
+  COMMAND ${CMAKE_COMMAND} -E copy ${site_icons} ${BRAKKA_SITE_DIR}/icons/
+  DEPENDS ${web_dir}/site_start.js ${web_dir}/manifest.webmanifest ${site_icons})
+add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${BRAKKA_SITE_DIR} -DTEMPLATE=${web_dir}/sw.js
+          -P ${web_dir}/site_worker.cmake
+  DEPENDS brakka ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/index.html
+          ${BRAKKA_SITE_DIR}/favicon.png ${site_files} ${web_dir}/sw.js ${web_dir}/site_worker.cmake
+  COMMENT "Listing the site's files for its offline worker")
 add_custom_target(web_site ALL DEPENDS
-  ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/index.html brakka)
+  ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/index.html ${site_files}
+  ${BRAKKA_SITE_DIR}/sw.js brakka)
 
 # The single file: the wasm and the data files inside the program, the program inside the page.
 set(embeds)

@@ -78,4 +78,7 @@ async function roundStartFrame(page) {
       (s) => s.kind === 'start' && s.sound === 1).frame);
 }
 
-module.exports = {canvasNow, headlessGame, roundStartFrame, waitFor};
+// Chromium will not start as root with its sandbox on; under a player's own account it keeps it.
+const sandboxFlags = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+
+module.exports = {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor};

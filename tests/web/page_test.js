@@ -17,7 +17,7 @@ const puppeteer = require('puppeteer-core');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {checkList} = require('./checks.js');
 const {serve} = require('./serve.js');
-const {canvasNow, headlessGame, roundStartFrame, waitFor} = require('./game_page.js');
+const {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor} = require('./game_page.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -59,7 +59,7 @@ function launch(userDataDir) {
     executablePath: chromium,
     headless: true,
     userDataDir,
-    args: ['--no-sandbox', '--mute-audio'],
+    args: [...sandboxFlags, '--mute-audio'],
   });
 }
 

@@ -7,15 +7,24 @@ const http = require('http');
 const path = require('path');
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream', '.png': 'image/png'};
+               '.data': 'application/octet-stream', '.png': 'image/png',
+               '.webmanifest': 'application/manifest+json'};
 
-// serve({sites: {'/': DIR, '/missing/': DIR}, pages: {'/floor.html': HTML}}): resolves to the
-// listening server, on 127.0.0.1 at a free port. The longest matching prefix picks the site;
-// nothing outside a site's folder is served.
-function serve({sites, pages = {}}) {
+// serve({sites: {'/': DIR, '/missing/': DIR}, pages: {'/floor.html': HTML}, fault}): resolves to
+// the listening server, on 127.0.0.1 at a free port. The longest matching prefix picks the site,
+// its folder looked up at each request, so that a test can deploy another build under it;
+// nothing outside a site's folder is served. fault(url), when given, may answer 'refuse' (the
+// server says 503) or 'cut' (the connection drops halfway through the file) for a request.
+function serve({sites, pages = {}, fault = () => null}) {
   const prefixes = Object.keys(sites).sort((a, b) => b.length - a.length);
   const server = http.createServer((request, response) => {
     let url = decodeURIComponent(request.url.split('?')[0]);
+    const broken = fault(url);
+    if (broken === 'refuse') {
+      response.writeHead(503);
+      response.end();
+      return;
+    }
     if (pages[url] !== undefined) {
       response.writeHead(200, {'Content-Type': 'text/html'});
       response.end(pages[url]);
@@ -36,8 +45,14 @@ function serve({sites, pages = {}}) {
       response.end();
       return;
     }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
-    response.end(fs.readFileSync(file));
+    const bytes = fs.readFileSync(file);
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain',
+                             'Content-Length': bytes.length});
+    if (broken === 'cut') {
+      response.write(bytes.subarray(0, bytes.length >> 1), () => request.socket.destroy());
+      return;
+    }
+    response.end(bytes);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }

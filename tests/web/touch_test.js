@@ -17,7 +17,7 @@ const puppeteer = require('puppeteer-core');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {checkList} = require('./checks.js');
 const {serve} = require('./serve.js');
-const {canvasNow, headlessGame, roundStartFrame, waitFor} = require('./game_page.js');
+const {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor} = require('./game_page.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -241,7 +241,7 @@ async function main() {
   if (shots) fs.mkdirSync(shots, {recursive: true});
   // Chromium's own autoplay policy: no flag, so sound waits for the player.
   const browser = await puppeteer.launch({executablePath: chromium, headless: true,
-                                          args: ['--no-sandbox', '--mute-audio']});
+                                          args: [...sandboxFlags, '--mute-audio']});
   const titleFrame = replay('1 0\n', [0]).pictures[0];
   const titleColours = new Set();
   for (let i = 0; i < titleFrame.rgba.length; i += 4) {
@@ -476,7 +476,7 @@ async function main() {
   await run('a tap wakes the sound; M and the Sound button switch it', async () => {
     // A browser of its own, whose first page this is: nothing before the tap was the player's.
     const own = await puppeteer.launch({executablePath: chromium, headless: true,
-                                        args: ['--no-sandbox', '--mute-audio']});
+                                        args: [...sandboxFlags, '--mute-audio']});
     const page = await openGame(own, site, device('phone-portrait'));
     const before = await page.evaluate(() => window.brakkaTestHooks.levels[0].state);
     const fingers = new Fingers(page);

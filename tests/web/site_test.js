@@ -1,0 +1,406 @@
+// The game's site in headless Chromium: installable, playable offline after one visit, a new
+// deployment served whole at the next visit, a file that fails to load told on the page with a
+// button to try again, storage the browser refuses, Play again after Escape, and the page
+// embedded in another site's page.
+//
+// node site_test.js --site DIR --rebuilt-site DIR [--chromium PATH] [--keep DIR] [--only TEXT]
+//                   [--junit FILE]
+// --rebuilt-site is the same site deployed again with another vorn.dat in its data package.
+// Prints a line per check and last "site tests: N passed, M failed"; exits 1 on a failure.
+// --junit also writes the checks as a JUnit file, one test case each, for the test command.
+// --keep writes screenshots of the load failure message and the end page there.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const {checkList} = require('./checks.js');
+const {sandboxFlags} = require('./game_page.js');
+const {serve} = require('./serve.js');
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) {
+  args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+}
+for (const name of ['site', 'rebuilt-site']) {
+  if (!args[name]) {
+    console.error(`site_test.js: --${name} is missing`);
+    process.exit(2);
+  }
+  args[name] = path.resolve(args[name]);
+}
+const chromium = args.chromium || '/usr/bin/chromium';
+const keep = args.keep || '';
+
+// The build a site's offline worker names.
+function siteVersion(dir) {
+  const match = /const version = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+  return match ? match[1] : null;
+}
+
+// Keys scroll a page in one step, not in an animation that a later scroll could race.
+function launch() {
+  return puppeteer.launch({executablePath: chromium, headless: true,
+                           args: [...sandboxFlags, '--mute-audio', '--disable-smooth-scrolling']});
+}
+
+async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
+  try {
+    await target.waitForFunction(predicate, {timeout: timeoutMs, polling: 10}, arg);
+  } catch (e) {
+    throw new Error(`${what} within ${timeoutMs} ms`);
+  }
+}
+
+// A page with the test hooks on (in every frame), its uncaught errors collected.
+async function newPage(context, before = null) {
+  const page = await context.newPage();
+  await page.setViewport({width: 640, height: 400});
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.evaluateOnNewDocument(() => { window.brakkaTestHooks = {}; });
+  if (before) await page.evaluateOnNewDocument(before);
+  return {page, errors};
+}
+
+const started = (target) => waitFor(target, () => window.brakkaTestHooks.frames >= 3,
+                                    'the game did not start');
+
+// The worker's cache filled and the page in its hands.
+const offlineReady = (page) => waitFor(
+    page, () => navigator.serviceWorker && navigator.serviceWorker.controller,
+    'no offline worker took the page');
+
+const soundCalls = (target, kind, sound) => target.evaluate(
+    (k, s) => (window.brakkaTestHooks.sounds || []).filter(
+        (c) => c.kind === k && c.sound === s).length, kind, sound);
+
+// Waits until the sound has been started (or stopped) count times in all.
+const soundSeen = (target, kind, sound, count, what, timeoutMs = 20000) => waitFor(
+    target, ([k, s, n]) => (window.brakkaTestHooks.sounds || []).filter(
+        (c) => c.kind === k && c.sound === s).length >= n,
+    what, timeoutMs, [kind, sound, count]);
+
+const canvasText = (target) => target.evaluate(() => {
+  const canvas = document.getElementById('canvas');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let text = '';
+  for (let i = 0; i < pixels.length; i += 0x8000) {
+    text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+});
+
+// A key held until the condition holds: puppeteer's press is too short for a frame to see.
+async function holdUntil(page, key, target, predicate, what, arg = null) {
+  await page.keyboard.down(key);
+  try {
+    await waitFor(target, predicate, what, 20000, arg);
+  } finally {
+    await page.keyboard.up(key);
+  }
+}
+
+// S held until the next round has begun; Down held until it has ended.
+async function playRound(page, target = page) {
+  const rounds = await soundCalls(target, 'start', 1);
+  await holdUntil(page, 'KeyS', target, (n) => (window.brakkaTestHooks.sounds || []).filter(
+      (c) => c.kind === 'start' && c.sound === 1).length > n, 'S began no round', rounds);
+  const ends = await soundCalls(target, 'stop', 1);
+  await holdUntil(page, 'ArrowDown', target, (n) => (window.brakkaTestHooks.sounds || []).filter(
+      (c) => c.kind === 'stop' && c.sound === 1).length > n, 'Down did not end the round', ends);
+}
+
+function savePicture(page, name) {
+  return keep ? page.screenshot({path: path.join(keep, name)}) : null;
+}
+
+// ---- Checks ----
+
+const {check, run, finish} = checkList(args.only);
+
+async function main() {
+  const sites = {'/': args.site};
+  let fault = () => null;
+  const server = await serve({sites, fault: (url) => fault(url)});
+  const site = `http://127.0.0.1:${server.address().port}/`;
+  if (keep) fs.mkdirSync(keep, {recursive: true});
+  const browser = await launch();
+  const version = siteVersion(args.site);
+  const rebuiltVersion = siteVersion(args['rebuilt-site']);
+  // Each check in a context of its own: a worker, a cache and storage of its own.
+  const fresh = async (body) => {
+    const context = await browser.createBrowserContext();
+    try {
+      await body(context);
+    } finally {
+      sites['/'] = args.site;
+      fault = () => null;
+      await context.close();
+    }
+  };
+
+  // The browser's own profile: Chromium installs nothing from a private (incognito) context.
+  await run('installable', async () => {
+    const {page} = await newPage(browser.defaultBrowserContext());
+    await page.goto(site);
+    await started(page);
+    await offlineReady(page);
+    const session = await page.createCDPSession();
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    const {errors, data} = await session.send('Page.getAppManifest');
+    const manifest = JSON.parse(data || '{}');
+    const icons = await page.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+      const bytes = new DataView(await (await fetch(icon.src)).arrayBuffer());
+      return `${icon.sizes} is ${bytes.getUint32(16)}x${bytes.getUint32(20)}`;
+    })), manifest.icons || []);
+    const want = ['192x192 is 192x192', '512x512 is 512x512'];
+    check('installable: no installability error; the manifest names the game, full screen, ' +
+              'black, icons at 192 and 512 pixels',
+          installabilityErrors.length === 0 && errors.length === 0 &&
+              manifest.name === 'Brakka Vornathrix' && manifest.display === 'fullscreen' &&
+              manifest.background_color === '#000000' &&
+              JSON.stringify(icons) === JSON.stringify(want),
+          `installability errors ${JSON.stringify(installabilityErrors)}, manifest errors ` +
+              `${JSON.stringify(errors)}, name "${manifest.name}", display ${manifest.display}, ` +
+              `icons ${JSON.stringify(icons)}`);
+    await page.close();
+  });
+
+  await run('offline', () => fresh(async (context) => {
+    const {page, errors} = await newPage(context);
+    await page.goto(site);
+    await started(page);
+    await offlineReady(page);
+    const online = await canvasText(page);
+    // The network off, and the server refusing everything in case anything still reaches it.
+    await page.setOfflineMode(true);
+    const asked = [];
+    fault = (url) => {
+      asked.push(url);
+      return 'refuse';
+    };
+    await page.reload();
+    await started(page);
+    const title = await canvasText(page);
+    await playRound(page);
+    const build = await page.evaluate(() => document.documentElement.dataset.build);
+    check('offline after one visit: the title as online, a round played, from this build',
+          title === online && build === version && errors.length === 0,
+          `title ${title === online ? 'same' : 'differs'}, build ${build} (site ${version}), ` +
+              `asked the server for ${JSON.stringify(asked)}, errors ${JSON.stringify(errors)}`);
+  }));
+
+  await run('a new deployment', () => fresh(async (context) => {
+    const {page, errors} = await newPage(context);
+    await page.goto(site);
+    await started(page);
+    await offlineReady(page);
+    sites['/'] = args['rebuilt-site'];
+    await page.reload();
+    await waitFor(page, (v) => document.documentElement.dataset.build === v &&
+                      window.brakkaTestHooks.frames >= 3,
+                  'the page did not come from the new build', 20000, rebuiltVersion);
+    const seen = await page.evaluate(async () => ({
+      high: Array.from(Module.FS.readFile('/vorn.dat'))
+                .map((b) => (b | 0x100).toString(16).slice(1)).join(''),
+      caches: await caches.keys(),
+    }));
+    const want = {high: 'd204000000000000', caches: [`brakka-vornathrix-${rebuiltVersion}`]};
+    check('a new deployment: the first visit after it plays the new build, its data, only its ' +
+              'cache kept',
+          JSON.stringify(seen) === JSON.stringify(want) && version !== rebuiltVersion &&
+              errors.length === 0,
+          `builds ${version} then ${rebuiltVersion}; vorn.dat ${seen.high}, caches ` +
+              `${JSON.stringify(seen.caches)}, errors ${JSON.stringify(errors)}`);
+  }));
+
+  // The file refused or cut off, or no WebAssembly at all: the message, the button, no error;
+  // with the fault gone, the button starts the game.
+  const failures = [
+    ['brakka-vornathrix.data refused', '/brakka-vornathrix.data', 'refuse', null,
+     /brakka-vornathrix\.data was refused/],
+    ['brakka-vornathrix.wasm refused', '/brakka-vornathrix.wasm', 'refuse', null,
+     /brakka-vornathrix\.wasm was refused/],
+    ['brakka-vornathrix.data cut off', '/brakka-vornathrix.data', 'cut', null,
+     /brakka-vornathrix\.data was cut off/],
+    ['brakka-vornathrix.wasm cut off', '/brakka-vornathrix.wasm', 'cut', null,
+     /brakka-vornathrix\.wasm was cut off/],
+    ['a browser without WebAssembly', null, null, () => { delete window.WebAssembly; },
+     /cannot run the game/],
+  ];
+  let pictured = false;
+  for (const [what, file, how, before, text] of failures) {
+    const name = `${what}: a message and a button to try again, nothing uncaught`;
+    await run(name, () => fresh(async (context) => {
+      fault = (url) => (url === file ? how : null);
+      const {page, errors} = await newPage(context, before);
+      await page.goto(site);
+      await waitFor(page, () => document.getElementById('load-failure'), 'no message');
+      const shown = await page.evaluate(() => {
+        const box = document.getElementById('load-failure');
+        const button = box.querySelector('button');
+        const rect = button.getBoundingClientRect();
+        return {text: box.textContent, button: button.textContent,
+                focused: document.activeElement === button,
+                width: rect.width, height: rect.height,
+                frames: window.brakkaTestHooks.frames || 0};
+      });
+      if (!pictured) {
+        pictured = true;
+        await savePicture(page, 'load_failure.png');
+      }
+      let retried = 'not tried';
+      if (file) {
+        fault = () => null;
+        await Promise.all([page.waitForNavigation(), page.click('#load-failure button')]);
+        await started(page);
+        retried = await page.evaluate(() => (document.getElementById('load-failure') ? 'message'
+                                                                                      : 'game'));
+      }
+      check(name,
+            text.test(shown.text) && shown.button === 'Try again' && shown.focused &&
+                shown.width >= 48 && shown.height >= 48 && shown.frames === 0 &&
+                errors.length === 0 && (file === null || retried === 'game'),
+            `"${shown.text}", button "${shown.button}" ${shown.width}x${shown.height} ` +
+                `${shown.focused ? 'focused' : 'not focused'}, frames ${shown.frames}, after ` +
+                `Try again: ${retried}, errors ${JSON.stringify(errors)}`);
+    }));
+  }
+
+  // Storage that throws: reading it (disabled, some private windows) or writing it (full). Up
+  // and bomb held from the start: the round's first enemy is bombed for 10 points, then Down
+  // ends it; the high score is the game's until the page closes, and the game goes on.
+  const refusals = [
+    ['disabled', () => {
+      window.storageRefusals = 0;
+      Object.defineProperty(window, 'localStorage', {get() {
+        ++window.storageRefusals;
+        throw new DOMException('The operation is insecure.', 'SecurityError');
+      }});
+    }],
+    ['full', () => {
+      window.storageRefusals = 0;
+      Storage.prototype.setItem = function() {
+        ++window.storageRefusals;
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    }],
+  ];
+  for (const [what, refuse] of refusals) {
+    const name = `storage ${what}: the game plays on and keeps the high score while open`;
+    await run(name, () => fresh(async (context) => {
+      const {page, errors} = await newPage(context, refuse);
+      await page.goto(site);
+      await started(page);
+      await page.keyboard.down('ArrowUp');
+      await page.keyboard.down('KeyZ');
+      await holdUntil(page, 'KeyS', page, () => (window.brakkaTestHooks.sounds || []).some(
+          (c) => c.kind === 'start' && c.sound === 1), 'S began no round');
+      await soundSeen(page, 'start', 2, 1, 'no enemy was bombed', 60000);
+      await page.keyboard.up('ArrowUp');
+      await page.keyboard.up('KeyZ');
+      await holdUntil(page, 'ArrowDown', page, () => (window.brakkaTestHooks.sounds || []).some(
+          (c) => c.kind === 'stop' && c.sound === 1), 'Down did not end the round');
+      await playRound(page);
+      const seen = await page.evaluate(() => ({
+        file: Array.from(Module.FS.readFile('/vorn.dat'))
+                  .map((b) => (b | 0x100).toString(16).slice(1)).join(''),
+        refusals: window.storageRefusals,
+      }));
+      check(name,
+            seen.file.startsWith('0a000000') && seen.refusals > 0 && errors.length === 0,
+            `vorn.dat in the page ${seen.file}, storage refused ${seen.refusals} times, a ` +
+                `second round played, errors ${JSON.stringify(errors)}`);
+    }));
+  }
+
+  await run('Play again', () => fresh(async (context) => {
+    const {page, errors} = await newPage(context);
+    await page.goto(site);
+    await started(page);
+    await holdUntil(page, 'Escape', page, () => window.brakkaTestHooks.ended,
+                    'Escape did not end the game');
+    const shown = await page.evaluate(() => {
+      const button = document.getElementById('play-again');
+      const rect = button.getBoundingClientRect();
+      return {text: button.textContent, width: rect.width, height: rect.height,
+              focused: document.activeElement === button};
+    });
+    await savePicture(page, 'end_page.png');
+    await Promise.all([page.waitForNavigation(), page.click('#play-again')]);
+    await started(page);
+    check('Escape ends the game; "Play again" (at least 48x48, focused) starts it again',
+          shown.text === 'Play again' && shown.width >= 48 && shown.height >= 48 &&
+              shown.focused && errors.length === 0,
+          `${JSON.stringify(shown)}, errors ${JSON.stringify(errors)}`);
+  }));
+
+  // Another site's page, on another port, tall enough to scroll, the game in a frame of it.
+  await run('embedded', () => fresh(async (context) => {
+    const host = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin: 0">
+<iframe id="game" src="${site}" width="640" height="400" allow="fullscreen"
+        style="border: 0"></iframe><div style="height: 3000px">A game portal</div></body></html>`;
+    const portal = await serve({sites: {}, pages: {'/host.html': host}});
+    try {
+      const {page, errors} = await newPage(context);
+      await page.setViewport({width: 800, height: 600});
+      await page.goto(`http://127.0.0.1:${portal.address().port}/host.html`);
+      const frame = page.frames().find((f) => f.url().startsWith(site));
+      if (!frame) throw new Error('no game frame');
+      await started(frame);
+      // Before the click the keys are the host page's: Down scrolls it.
+      await page.keyboard.press('ArrowDown');
+      await waitFor(page, () => window.scrollY > 0, 'Down did not scroll the host page');
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await waitFor(page, () => window.scrollY === 0, 'the host page did not scroll back');
+      await page.click('#game');
+      await playRound(page, frame);
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowDown');
+      await holdUntil(page, 'F11', frame, () => document.fullscreenElement &&
+                          document.fullscreenElement.id === 'stage', 'F11 gave no full screen');
+      await holdUntil(page, 'F11', frame, () => !document.fullscreenElement,
+                      'F11 did not leave full screen');
+      // After the keys, a round and the full-screen switch, the host page has not moved.
+      const scrolled = await page.evaluate(() => window.scrollY);
+      check('embedded in another site\'s page: after a click the keys play a round and switch ' +
+                'full screen; the host page never scrolls',
+            scrolled === 0 && errors.length === 0,
+            `host scrolled to ${scrolled}, errors ${JSON.stringify(errors)}`);
+    } finally {
+      portal.close();
+    }
+  }));
+
+  // A sandbox without allow-same-origin: the frame's origin is "null" and the game's files are
+  // refused it, so the frame says what it needs.
+  await run('sandboxed', () => fresh(async (context) => {
+    const host = `<!doctype html><html><head><meta charset="utf-8"></head><body>
+<iframe id="game" src="${site}" width="640" height="400" sandbox="allow-scripts"></iframe>
+</body></html>`;
+    const portal = await serve({sites: {}, pages: {'/host.html': host}});
+    try {
+      const {page, errors} = await newPage(context);
+      await page.goto(`http://127.0.0.1:${portal.address().port}/host.html`);
+      const frame = page.frames().find((f) => f.url().startsWith(site));
+      if (!frame) throw new Error('no game frame');
+      await waitFor(frame, () => document.getElementById('load-failure'), 'no message');
+      const text = await frame.evaluate(() => document.getElementById('load-failure').textContent);
+      check('in a sandbox without allow-same-origin the frame says so, nothing uncaught',
+            /allow-same-origin/.test(text) && errors.length === 0,
+            `"${text}", errors ${JSON.stringify(errors)}`);
+    } finally {
+      portal.close();
+    }
+  }));
+
+  await browser.close();
+  server.close();
+  process.exit(finish('site', args.junit));
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
