@@ -37,13 +37,15 @@ reg_value() {
 }
 entry_present() { win reg query "$key" >/dev/null; }
 
-# wait_for SECONDS WHAT COMMAND...: until COMMAND succeeds, or fails the test saying WHAT.
+# wait_for SECONDS WHAT COMMAND...: until COMMAND succeeds, or fails the test saying WHAT and
+# what COMMAND last put in last_seen.
+last_seen=""
 wait_for() {
     local seconds="$1" what="$2"
     local deadline=$((SECONDS + seconds))
     shift 2
     until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within $seconds s"
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within $seconds s${last_seen:+; $last_seen}"
         sleep 0.1
     done
 }
@@ -154,8 +156,8 @@ install "$setup"
 expect_files
 cmp -s "$install_dir/vorn.dat" "$shipped/vorn.dat" || fail "the first install has not the shipped vorn.dat"
 note "installed into $install_win: ${#game_files[@]} files as in the zip, the shipped vorn.dat, uninstall.exe"
-expect_shortcut "$start_lnk"
 expect_shortcut "$desktop_lnk"
+expect_shortcut "$start_lnk"
 note "Start-menu and desktop shortcuts start $target in $folder"
 expect_entry "$version"
 
@@ -165,18 +167,26 @@ stamp_before="$(file_stamp "$install_dir/vorn.dat")"
 (cd "$(unix_path "$folder")" && exec timeout 120 "$wine64" "$target" >"$work/game.out" \
     2>"$work/game.err") &
 game_pid=$!
+# The game stands still without the focus: a window that came up behind is brought to the
+# front, as a player would click it.
 window_focused() {
     game_running || fail "the game ended before its window was up: $(cat "$work/game.err")"
     win_id="$(xdotool search --onlyvisible --name '^Brakka Vornathrix$' 2>/dev/null | head -n 1)"
-    [ -n "$win_id" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win_id" ]
+    focus="$(xdotool getwindowfocus 2>/dev/null)"
+    last_seen="game window '$win_id', focus on '$focus'"
+    [ -n "$win_id" ] || return 1
+    [ "$focus" = "$win_id" ] && return 0
+    xdotool windowactivate "$win_id" 2>/dev/null
+    return 1
 }
-wait_for 20 "focused game window" window_focused
-# S starts a round; Down held flies the aircraft into the ground, which ends it.
-xdotool keydown s && sleep 0.15 && xdotool keyup s
-xdotool keydown Down
+wait_for 30 "focused game window" window_focused
+last_seen=""
+# S starts a round and Down flies the aircraft into the ground, which ends it; both are held
+# until then, so that a frame late on a busy machine still sees them.
+xdotool keydown s keydown Down
 vorn_rewritten() { [ "$(file_stamp "$install_dir/vorn.dat")" != "$stamp_before" ]; }
-wait_for 15 "vorn.dat rewritten in $install_win at the round's end" vorn_rewritten
-xdotool keyup Down
+wait_for 30 "vorn.dat rewritten in $install_win at the round's end" vorn_rewritten
+xdotool keyup s keyup Down
 [ "$(stat -c %s "$install_dir/vorn.dat")" -eq 8 ] || fail "the round wrote a vorn.dat of $(stat -c %s "$install_dir/vorn.dat") bytes"
 xdotool keydown Escape && sleep 0.15 && xdotool keyup Escape
 wait_game_end 10 || fail "the game still runs 10 s after Escape"
