@@ -103,7 +103,7 @@ run_stage() {
     [ "$code" -eq 0 ] || status=1
 }
 
-echo "== Windows: cross-built, unit tests, replays and the zip's game in real windows under Wine"
+echo "== Windows: cross-built, unit tests, replays, the game and its installer under Wine"
 run_stage windows bash "$root/scripts/build-windows.sh" --test
 
 echo "== the Debian package"
