@@ -17,35 +17,17 @@
 #include "kit/kit.h"
 #include "play/field.h"
 #include "play/round.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
-constexpr int kPadAndKeyboard = 0x1001;
+using harness::kPadAndKeyboard;
+using harness::Round;
 
 // ---- The round, on the bench's own records ---------------------------------------------------
 
-// The records of one round, linked as CGame::Start links its own: the bench needs a field it can
-// set up and put back, which the game object keeps to itself. The frames are the game's own.
-struct Round {
-    PlayerCraft craft;
-    FieldList field;
-    MissileList missiles;
-    ScorePair scores;
-
-    Round() { LinkRound(craft, field, missiles, scores); }
-    Round(const Round&) = delete;
-    Round& operator=(const Round&) = delete;
-
-    // Copies another round's values over this one's. The lists reuse their nodes, so putting
-    // back a snapshot of the same size allocates nothing.
-    void CopyFrom(const Round& other) {
-        craft = other.craft;
-        field.objects = other.field.objects;
-        field.tick = other.field.tick;
-        missiles.objects = other.missiles.objects;
-        scores = other.scores;
-    }
-};
+// The bench needs a field it can set up and put back, which the game object keeps to itself, so
+// it plays on a harness Round; the frames are the game's own.
 
 void PlayFrame(Round& round) {
     PlayRoundFrame(round.craft, round.field, round.missiles, round.scores);

@@ -15,9 +15,10 @@ starts="${BENCH_STARTS:-7}"
 audio="${SDL_AUDIODRIVER:-dummy}"
 tick_hz="$(getconf CLK_TCK)"
 
-work="$(mktemp -d /tmp/brakka-bench.XXXXXX)"
+source "$root/tests/support/x_session.sh"
+scratch_folder bench
 pids=()
-cleanup() {
+stop_all() {
     local pid
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null
@@ -25,9 +26,8 @@ cleanup() {
     for pid in "${pids[@]}"; do
         wait "$pid" 2>/dev/null
     done
-    rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit stop_all
 
 need() {
     command -v "$1" >/dev/null || { echo "bench: $1 is missing (package $2)" >&2; exit 1; }
@@ -117,24 +117,6 @@ row "heap allocations beyond list nodes, any frame" "$(calc "$other_allocs" 2)" 
 
 # ---- In a real window ------------------------------------------------------------------------
 
-# start_xvfb NAME [SCREEN]: an X server of its own, 1024x768x24 unless SCREEN says otherwise;
-# its display number goes to $work/NAME.display.
-start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "${2:-1024x768x24}" -noreset -nolisten tcp 3>"$work/$1.display" \
-        2>"$work/$1.xlog" &
-    pids+=($!)
-    local tries=0
-    while [ ! -s "$work/$1.display" ] && [ "$tries" -lt 100 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    if [ ! -s "$work/$1.display" ]; then
-        cat "$work/$1.xlog" >&2
-        echo "bench: Xvfb did not start" >&2
-        exit 1
-    fi
-}
-
 # Each program runs in a folder of its own with the files it reads.
 mkdir -p "$work/game" "$work/floor"
 cp "$run"/vorn*.png "$run"/vorn*.wav "$run/vorn.dat" "$work/game/"
@@ -154,14 +136,7 @@ launch() {
 }
 
 # wait_first LOG: waits up to 10 s for the program's first frame.
-wait_first() {
-    local tries=0
-    while [ ! -s "$1.first" ] && [ "$tries" -lt 1000 ]; do
-        sleep 0.01
-        tries=$((tries + 1))
-    done
-    [ -s "$1.first" ]
-}
+wait_first() { x_poll=0.01 within 10 test -s "$1.first"; }
 
 # stop PID: ends a program this script started, and forgets it.
 stop() {
@@ -178,10 +153,10 @@ stop() {
 startup_ms() { calc "($(cut -d' ' -f1 "$1.first") - $(cat "$1.exec")) / 1000" 1; }
 
 echo "== start-up, $starts launches of each"
-start_xvfb a
-start_xvfb b
-display_a="$(head -n 1 "$work/a.display")"
-display_b="$(head -n 1 "$work/b.display")"
+x_start
+display_a="${DISPLAY#:}"
+x_start
+display_b="${DISPLAY#:}"
 for i in $(seq 0 "$starts"); do
     for who in game floor; do
         program="$run/brakka"
@@ -319,26 +294,12 @@ echo "== the game alone at 1x, 2x and full screen, $play_seconds s of play each"
 # window and takes it to full screen as on a desktop (without one, nothing would honour the
 # full-screen request). The rows above keep their display without one, as before.
 big_screen=1920x1200
-start_xvfb c "${big_screen}x24"
-display_c="$(head -n 1 "$work/c.display")"
-mkdir -p "$work/wm-config"
-DISPLAY=":$display_c" XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable \
-    >"$work/openbox.log" 2>&1 &
-pids+=($!)
-tries=0
-until DISPLAY=":$display_c" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-        cat "$work/openbox.log" >&2
-        echo "bench: openbox did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-client_size() {
-    DISPLAY=":$display_c" xwininfo -id "$1" 2>/dev/null |
-        awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
-}
+x_start "${big_screen}x24"
+display_c="${DISPLAY#:}"
+wm_start
+client_size() { DISPLAY=":$display_c" window_size "$1"; }
+focused_on() { [ "$(DISPLAY=":$display_c" focused_window)" = "$1" ]; }
+sized() { [ "$(client_size "$1")" = "$2" ]; }
 
 # scaled_play NAME SIZE: a fresh game on the big screen, its client area brought to SIZE
 # (640x400 as it opens, a larger size by resizing, or full for F11), then played for the
@@ -348,18 +309,14 @@ scaled_play() {
     scaled_cpu=""
     scaled_kb=""
     launch game "$display_c" "$run/brakka" "$work/scaled-$1"
-    local pid=$launched win want="$2" tries=0 t0 t1 c0 c1
+    local pid=$launched win want="$2" t0 t1 c0 c1
     if ! wait_first "$work/scaled-$1"; then
         stop "$pid"
         return
     fi
     win="$(DISPLAY=":$display_c" xdotool search --sync --name '^Brakka Vornathrix$' | head -n 1)"
     # The window manager gives a new window the focus; the keys below need it.
-    until [ "$(DISPLAY=":$display_c" xdotool getwindowfocus 2>/dev/null)" = "$win" ] ||
-        [ "$tries" -gt 100 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
+    within 10 focused_on "$win"
     case "$2" in
         640x400) ;;
         full)
@@ -368,11 +325,7 @@ scaled_play() {
             ;;
         *) DISPLAY=":$display_c" xdotool windowsize "$win" "${2%x*}" "${2#*x}" ;;
     esac
-    tries=0
-    until [ "$(client_size "$win")" = "$want" ] || [ "$tries" -gt 100 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
+    within 10 sized "$win" "$want"
     echo "   $1: client area $(client_size "$win"), wanted $want"
     if [ "$(client_size "$win")" = "$want" ]; then
         touch "$work/scaled-$1.started"

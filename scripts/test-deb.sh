@@ -4,6 +4,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
+source "$root/tests/support/tally.sh"
 # Another install may hold the dpkg lock for a while.
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
     ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" xvfb xauth xdotool x11-utils \
@@ -13,8 +14,8 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
     sleep 30
 done
 
-passed=0
-failed=0
+result="${BRAKKA_RESULTS:-$root/build-deb}/deb.xml"
+mkdir -p "$(dirname "$result")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-deb.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 unpacked="$work/root"
@@ -26,10 +27,10 @@ check() {
     local name="$1"
     shift
     if ("$@") >"$work/check.log" 2>&1; then
-        passed=$((passed + 1))
+        junit_case "$name" 1
         echo "ok   $name"
     else
-        failed=$((failed + 1))
+        junit_case "$name" 0
         echo "FAIL $name"
         sed 's/^/     /' "$work/check.log"
         return 1
@@ -48,10 +49,11 @@ fi
 if [ -z "$deb" ] || [ ! -f "$deb" ]; then
     tail -n 30 "$work/build.log"
     echo
-    echo "deb tests: 0 passed, 1 failed"
+    junit_failure "$result" "package built"
+    say_tally deb "$result"
     exit 1
 fi
-passed=$((passed + 1))
+junit_case "package built" 1
 echo "ok   package built: $deb"
 mkdir -p "$unpacked"
 dpkg -x "$deb" "$unpacked" || exit 1
@@ -100,7 +102,7 @@ file_list() {
     sort >"$work/expected.txt" <<'LIST'
 ./usr/games/brakka-vornathrix
 ./usr/lib/games/brakka-vornathrix/brakka
-./usr/share/applications/brakka-vornathrix.desktop
+./usr/share/applications/org.example.brakka_vornathrix.desktop
 ./usr/share/doc/brakka-vornathrix/changelog.gz
 ./usr/share/doc/brakka-vornathrix/copyright
 ./usr/share/games/brakka-vornathrix/vorn.dat
@@ -110,8 +112,16 @@ file_list() {
 ./usr/share/games/brakka-vornathrix/vorn12.wav
 ./usr/share/games/brakka-vornathrix/vorn13.wav
 ./usr/share/games/brakka-vornathrix/vorn14.wav
+./usr/share/icons/hicolor/128x128/apps/brakka-vornathrix.png
+./usr/share/icons/hicolor/16x16/apps/brakka-vornathrix.png
+./usr/share/icons/hicolor/22x22/apps/brakka-vornathrix.png
+./usr/share/icons/hicolor/24x24/apps/brakka-vornathrix.png
+./usr/share/icons/hicolor/256x256/apps/brakka-vornathrix.png
+./usr/share/icons/hicolor/32x32/apps/brakka-vornathrix.png
+./usr/share/icons/hicolor/48x48/apps/brakka-vornathrix.png
 ./usr/share/icons/hicolor/64x64/apps/brakka-vornathrix.png
 ./usr/share/man/man6/brakka-vornathrix.6.gz
+./usr/share/metainfo/org.example.brakka_vornathrix.metainfo.xml
 LIST
     diff -u "$work/expected.txt" "$work/files.txt"
 }
@@ -138,15 +148,12 @@ data_files() {
 check "data: the shipped files, byte for byte" data_files
 
 desktop_entry() {
-    local entry="$share/applications/brakka-vornathrix.desktop"
+    local entry="$share/applications/org.example.brakka_vornathrix.desktop"
     desktop-file-validate "$entry" || return 1
     grep -qx 'Exec=brakka-vornathrix' "$entry" || why "Exec is not the packaged command" || return 1
     grep -qx 'Icon=brakka-vornathrix' "$entry" || why "Icon is not the packaged icon" || return 1
-    local icon="$share/icons/hicolor/64x64/apps/brakka-vornathrix.png"
-    cmp "$icon" "$root/data/brakka.png" || return 1
-    [ "$(identify -format '%wx%h' "$icon")" = 64x64 ] || why "the icon is not 64x64" || return 1
 }
-check "desktop entry valid, its command and 64x64 icon in the package" desktop_entry
+check "desktop entry valid, its command and icon the package's" desktop_entry
 
 manual_page() {
     local page="$share/man/man6/brakka-vornathrix.6.gz"
@@ -172,6 +179,79 @@ doc_files() {
 }
 check "copyright notice, changelog of the package's version" doc_files
 
+# --- What desktops and software centres read: the AppStream description, the icons at every
+# size, in the package and in a plain install.
+ensure_packages appstream >"$work/appstream-install.log" 2>&1 || cat "$work/appstream-install.log"
+app_id=org.example.brakka_vornathrix
+
+# icons_in SHARE: the icon at every hicolor size under SHARE/icons, the generator's file each.
+icons_in() {
+    local size icon made
+    for size in 16 22 24 32 48 64 128 256; do
+        icon="$1/icons/hicolor/${size}x${size}/apps/brakka-vornathrix.png"
+        made="$root/data/icons/brakka-$size.png"
+        [ "$size" != 64 ] || made="$root/data/brakka.png"
+        [ -f "$icon" ] || why "no ${size}x${size} icon" || return 1
+        [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] ||
+            why "the ${size}x${size} icon is $(identify -format '%wx%h' "$icon")" || return 1
+        cmp "$icon" "$made" || return 1
+    done
+}
+
+# metainfo_in SHARE BIN: the AppStream description under SHARE validates with no error and no
+# warning (a note only if the README lists it), names the desktop entry beside it and the command
+# in BIN, and carries the package's version with the changelog's date.
+metainfo_in() {
+    local metainfo="$1/metainfo/$app_id.metainfo.xml"
+    [ -f "$metainfo" ] || why "no $metainfo" || return 1
+    appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.txt" 2>&1
+    local status=$?
+    [ "$status" -eq 0 ] || why "appstreamcli validate exited $status" || return 1
+    local severity tag
+    while read -r severity tag; do
+        [ "$severity" != E ] && [ "$severity" != W ] || why "appstream: $severity $tag" || return 1
+        grep -q "\`$tag\`" "$root/README.md" || why "note $tag is not fixed, nor in the README" ||
+            return 1
+    done < <(sed -n 's/^\([EWIP]\): [^ ]* \([^ ]*\).*/\1 \2/p' "$work/appstream.txt")
+    grep -q "<id>$app_id</id>" "$metainfo" || why "the id is not $app_id" || return 1
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" &&
+        [ -f "$1/applications/$app_id.desktop" ] ||
+        why "the launchable is not the desktop entry $app_id.desktop beside it" || return 1
+    local binary
+    binary="$(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo")"
+    [ -n "$binary" ] && [ -x "$2/$binary" ] || why "the binary '$binary' is not in $2" || return 1
+    local signed released
+    signed="$(sed -n 's/^ -- .*  //p' "$root/install/changelog.in" | head -n 1)"
+    released="$(date -u -d "$signed" +%F)"
+    grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\" date=\"$released\"/>" "$metainfo" ||
+        why "the release is not the package's version of $released, the changelog's date" ||
+        return 1
+}
+
+packaged_for_desktops() {
+    metainfo_in "$share" "$unpacked/usr/games" && icons_in "$share"
+}
+check "AppStream description valid, its entry, command and version; icons at every size" \
+    packaged_for_desktops
+echo "     appstreamcli said: $(cat "$work/appstream.txt" 2>/dev/null)"
+
+# A plain install (cmake --install into a scratch prefix) lays the same files out for desktops.
+plain_install_for_desktops() {
+    local build="$root/build-plain" prefix="$work/plain"
+    {
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=sdl \
+            -DBRAKKA_TESTS=OFF &&
+            cmake --build "$build" -j 2 --target brakka &&
+            cmake --install "$build" --prefix "$prefix"
+    } >"$work/plain.log" 2>&1 || { tail -n 20 "$work/plain.log"; return 1; }
+    metainfo_in "$prefix/share" "$prefix/bin" && icons_in "$prefix/share" || return 1
+    cmp "$prefix/share/metainfo/$app_id.metainfo.xml" "$share/metainfo/$app_id.metainfo.xml" &&
+        cmp "$prefix/share/applications/$app_id.desktop" "$share/applications/$app_id.desktop"
+}
+check "plain install: the same AppStream description, desktop entry and icons" \
+    plain_install_for_desktops
+# --- end of the desktops' checks
+
 unpacked_game() {
     "$root/tests/package/unpacked_game.sh" "$unpacked/usr/games/brakka-vornathrix" \
         "$root/build-deb/run/brakka-replay" "$share/games/brakka-vornathrix"
@@ -180,5 +260,5 @@ check "the unpacked package's game: title, a round to its end, own vorn.dat, Esc
     sed 's/^/     /' "$work/check.log"
 
 echo
-echo "deb tests: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+junit_save "$result" deb
+say_tally deb "$result"

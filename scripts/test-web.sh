@@ -5,40 +5,33 @@
 # by puppeteer-core from npm. The last line is "web tests: N passed, M failed"; the exit status
 # is non-zero on any failure.
 # BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog) there.
+# --page-only skips the Node tests, for a repeated run of the page tests.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
+source "$root/tests/support/tally.sh"
 ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 build="$root/build-web"
 
-passed=0
-failed=0
-status=0
-# add_counts PASSED FAILED: adds a runner's figures to the totals.
-add_counts() {
-    passed=$((passed + $1))
-    failed=$((failed + $2))
-    [ "$2" -eq 0 ] || status=1
-}
+results="${BRAKKA_RESULTS:-$build/results}"
+mkdir -p "$results"
+node_result="$results/web-node.xml"
+page_result="$results/web-page.xml"
+rm -f "$node_result" "$page_result"
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
     echo "the browser build failed" >&2
-    echo "web tests: $passed passed, $((failed + 1)) failed"
+    junit_failure "$node_result" "browser build"
+    say_tally web "$node_result"
     exit 1
 fi
 
-echo "== unit tests and golden replays under Node"
-log="$(mktemp)"
-ctest --test-dir "$build" --output-on-failure -j 2 2>&1 | tee "$log"
-total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -1)
-bad=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
-rm -f "$log"
-if [ -z "$total" ]; then
-    echo "ctest in $build ran no test" >&2
-    add_counts 0 1
-else
-    add_counts $((total - bad)) "$bad"
+files=("$page_result")
+if [ "${1:-}" != --page-only ]; then
+    echo "== unit tests and golden replays under Node"
+    ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
+    files+=("$node_result")
 fi
 
 echo "== the page in headless Chromium"
@@ -58,21 +51,10 @@ done
     --preload "${preloads[@]}" --js-output=brakka-vornathrix-data.js --no-node 2>&1 |
     grep -v "Remember to build the main file" || true)
 
-log="$(mktemp)"
 NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$build/site" \
     --missing-site "$missing" --single "$build/brakka-vornathrix.html" \
     --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
-    ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"} 2>&1 | tee "$log"
-page_passed=$(sed -n 's/^page tests: \([0-9]*\) passed, \([0-9]*\) failed$/\1/p' "$log")
-page_failed=$(sed -n 's/^page tests: \([0-9]*\) passed, \([0-9]*\) failed$/\2/p' "$log")
-rm -f "$log"
-if [ -z "$page_passed" ]; then
-    echo "the page tests did not finish" >&2
-    add_counts 0 1
-else
-    add_counts "$page_passed" "$page_failed"
-fi
+    --junit "$page_result" ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
 
 echo
-echo "web tests: $passed passed, $failed failed"
-exit $status
+say_tally web "${files[@]}"

@@ -1,130 +1,103 @@
 #!/usr/bin/env bash
 # Builds the game and runs every test: the unit tests in a normal build and under
-# AddressSanitizer and UBSan, the real-window tests under Xvfb, the Windows build under Wine,
-# the Debian package, the browser build in headless Chromium, and short fuzz runs.
+# AddressSanitizer and UBSan, the real-window tests (each on an X server of its own), the
+# Windows build under Wine, the Debian package, the browser build in headless Chromium, and
+# short fuzz runs. Every stage leaves JUnit files in build-results/, and the last line is the
+# sum of their test cases: "tests: N passed, M failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
+source "$root/tests/support/tally.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
-passed=0
-failed=0
-status=0
+results="$root/build-results"
+rm -rf "$results"
+mkdir -p "$results"
+export BRAKKA_RESULTS="$results"
+# The JUnit file each stage must leave: one that is missing counts as a failure.
+expected=()
+timings=()
 
-# run_ctest DIR ARGS...: runs ctest and adds its counts to the totals.
-run_ctest() {
-    local dir="$1"
+# stage NAME COMMAND...: runs one stage and says how long it took.
+stage() {
+    local name="$1" begin=$SECONDS took
     shift
-    local log
-    log="$(mktemp)"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
-    local code=${PIPESTATUS[0]}
-    local total bad
-    total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -1)
-    bad=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
-    rm -f "$log"
-    if [ -z "$total" ]; then
-        echo "ctest in $dir ran no test" >&2
-        failed=$((failed + 1))
-        status=1
-        return
-    fi
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
-    if [ "$code" -ne 0 ]; then
-        status=1
-    fi
+    echo "== $name"
+    "$@"
+    took=$((SECONDS - begin))
+    timings+=("$(printf '%-58s %2d min %2d s' "$name" $((took / 60)) $((took % 60)))")
+    echo "== $name: $((took / 60)) min $((took % 60)) s"
 }
 
+# build DIR CMAKE_ARGS...
 build() {
     local dir="$1"
     shift
     cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
-echo "== normal build"
-if build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=ON; then
-    run_ctest "$root/build" -L unit
-else
-    echo "normal build failed" >&2
-    failed=$((failed + 1))
-    status=1
-fi
-
-echo "== AddressSanitizer and UBSan build"
-if build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless; then
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        run_ctest "$root/build-asan" -L unit
-else
-    echo "sanitizer build failed" >&2
-    failed=$((failed + 1))
-    status=1
-fi
-
-echo "== real-window tests under Xvfb"
-if [ -x "$root/build/run/brakka" ]; then
-    display=":$((90 + RANDOM % 100))"
-    Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
+# tests_of RESULT BUILD_DIR [CMAKE_ARGS...] -- CTEST_ARGS...: builds, then runs ctest with its
+# JUnit file in RESULT.xml; a failed build leaves a file of one failure.
+tests_of() {
+    local result="$results/$1.xml" dir="$2" cmake_args=()
+    shift 2
+    expected+=("$result")
+    while [ "$1" != -- ]; do
+        cmake_args+=("$1")
+        shift
     done
-    DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" run_ctest "$root/build" -L window -j 1
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-else
-    failed=$((failed + 1))
-    status=1
-fi
-
-# run_stage NAME COMMAND...: a stage that tallies its own tests on its last line as
-# "NAME tests: N passed, M failed"; its counts join the totals.
-run_stage() {
-    local name="$1"
     shift
-    local log
-    log="$(mktemp)"
-    "$@" 2>&1 | tee "$log"
-    local code=${PIPESTATUS[0]}
-    local line
-    line="$(grep -E "^$name tests: [0-9]+ passed, [0-9]+ failed" "$log" | tail -1)"
-    rm -f "$log"
-    if [ -z "$line" ]; then
-        echo "the $name stage ran no test" >&2
-        failed=$((failed + 1))
-        status=1
-        return
+    if build "$dir" "${cmake_args[@]}"; then
+        ctest --test-dir "$dir" --output-on-failure --output-junit "$result" "$@"
+    else
+        echo "the build in $dir failed" >&2
+        junit_failure "$result" "build in $dir"
     fi
-    read -r _ _ good _ bad _ <<<"$line"
-    passed=$((passed + good))
-    failed=$((failed + bad))
-    [ "$code" -eq 0 ] || status=1
 }
 
-echo "== Windows: cross-built, unit tests, replays, the game and its installer under Wine"
-run_stage windows bash "$root/scripts/build-windows.sh" --test
+normal=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=ON)
+stage "normal build, unit tests" tests_of unit "$root/build" "${normal[@]}" -- -L unit -j "$jobs"
 
-echo "== the Debian package"
-run_stage deb bash "$root/scripts/test-deb.sh"
+sanitized=(-DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless)
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    stage "AddressSanitizer and UBSan build, unit tests" tests_of asan "$root/build-asan" \
+    "${sanitized[@]}" -- -L unit -j "$jobs"
 
-echo "== the browser: the Node build's tests and replays, the page in headless Chromium"
-run_stage web bash "$root/scripts/test-web.sh"
+# Each window test starts its own X server (tests/support/x_session.sh), so they run side by
+# side and none sees another's windows or keys; half the cores keeps their frames on time.
+stage "real-window tests" env -u DISPLAY SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" \
+    ctest --test-dir "$root/build" --output-on-failure -L window -j $(((jobs + 1) / 2)) \
+    --output-junit "$results/window.xml"
+expected+=("$results/window.xml")
 
-echo "== fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)"
+stage "Windows: cross-built, unit tests, replays, the game and its installer under Wine" \
+    bash "$root/scripts/build-windows.sh" --test
+expected+=("$results/windows-unit.xml" "$results/windows-window.xml")
+
+stage "the Debian package" bash "$root/scripts/test-deb.sh"
+expected+=("$results/deb.xml")
+
+stage "the browser: the Node build's tests and replays, the page in headless Chromium" \
+    bash "$root/scripts/test-web.sh"
+expected+=("$results/web-node.xml" "$results/web-page.xml")
+
 fuzz_targets=(fuzz_image fuzz_sound fuzz_high_score fuzz_replay_script)
-if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless -DBRAKKA_TESTS=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
-    cmake --build "$root/build-fuzz" -j "$jobs" --target "${fuzz_targets[@]}"; then
-    run_ctest "$root/build-fuzz/fuzz" -L unit
-else
-    echo "fuzz build failed" >&2
-    failed=$((failed + 1))
-    status=1
-fi
+fuzz_build() {
+    expected+=("$results/fuzz.xml")
+    if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless -DBRAKKA_TESTS=OFF \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
+        cmake --build "$root/build-fuzz" -j "$jobs" --target "${fuzz_targets[@]}"; then
+        ctest --test-dir "$root/build-fuzz/fuzz" --output-on-failure -L unit -j "$jobs" \
+            --output-junit "$results/fuzz.xml"
+    else
+        echo "fuzz build failed" >&2
+        junit_failure "$results/fuzz.xml" "fuzz build"
+    fi
+}
+stage "fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)" fuzz_build
 
 echo
-echo "tests: $passed passed, $failed failed"
-exit $status
+printf '%s\n' "${timings[@]}"
+say_tally "" "${expected[@]}"

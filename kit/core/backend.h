@@ -1,12 +1,22 @@
-// The contract between the kit core and a backend. The core implements every kit.h operation;
-// it calls these functions, which exactly one backend (kit/sdl or kit/headless) defines, and the
-// backend feeds input back through the core's input state (input.h). Each platform also brings
-// the PNG pixel decoder (image_decoder.h; libpng's is in kit/decoders) and kit.h's
-// ReplaceFileContents (the POSIX form is in kit/posix).
+// Every duty of a backend, in one place. The core implements every kit.h operation and calls
+// the backend:: functions below, which exactly one backend (kit/sdl, kit/win32, kit/web or
+// kit/headless) defines. Beside them each platform brings:
+// - input: its event pump feeds the core's input state (kit/core/input.h: SetKeyDown,
+//   ReleaseAllKeys, SetPad), which IsKeyDown and ReadPadInput read;
+// - sound: its device pulls the kit's mixer through kit::MixOutput, or, where the platform
+//   plays each voice itself, takes each sound's samples through kit::SoundSamples
+//   (kit/core/ops_sound.h);
+// - the PNG pixel decoder, kit::DecodePngPixels below (libpng's and stb_image's are in
+//   kit/decoders, WIC's in kit/win32);
+// - the file replacement, ReplaceFileContents of kit.h (the POSIX form is in kit/posix,
+//   Windows' in kit/win32, the page's storage in kit/web);
+// - only a host that cannot block: RunOnEachRefresh of kit.h (kit/web).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -20,6 +30,22 @@ struct WindowSettings {
     int refreshRate = 60;
     bool windowed = true;
 };
+
+// A decoded image: straight (non-premultiplied) 8-bit red, green, blue and alpha per pixel, rows
+// top to bottom, 4 * width * height bytes.
+struct DecodedPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Called only by DecodePng, once it has found every chunk whole with its checksum right, the
+// header valid and the size within kMaxSheetSide; whether the sheet has alpha is decided there
+// too. Expands every colour type and bit depth to 8-bit RGBA: palette entries looked up, gray
+// copied to red, green and blue, 16-bit samples reduced to 8 bits, a tRNS chunk turned
+// into alpha, no gamma or colour profile applied. False when the pixel data cannot be decoded.
+// Every decoder must pass the fixture table of tests/kit/image_decoder_test.cpp byte for byte.
+bool DecodePngPixels(const std::uint8_t* bytes, std::size_t size, DecodedPixels* out);
 
 }  // namespace kit
 

@@ -21,7 +21,7 @@ struct Sheet {
 // The largest sheet the kit accepts, so a damaged header cannot ask for gigabytes.
 constexpr int kMaxSheetSide = 4096;
 
-// Decodes a PNG through the platform's pixel decoder (kit/core/image_decoder.h), having decided
+// Decodes a PNG through the platform's pixel decoder (kit/core/backend.h), having decided
 // itself whether the file is whole and whether the sheet has alpha. Called by LoadImageFile and
 // by the SDL backend for the window icon. False for anything else, for a damaged file or for a
 // side above kMaxSheetSide.
@@ -35,8 +35,5 @@ struct ImageView {
 
 // Draws a view onto a screen at (x, y), clipped; see DrawImage in kit.h.
 void Blit(Screen& target, const ImageView& view, int x, int y, bool transparent);
-
-// Drops every handle (EndKit).
-void ForgetImages();
 
 }  // namespace kit

@@ -70,13 +70,4 @@ class Mixer {
     std::vector<Sound> sounds_;
 };
 
-// Called by the backend's sound device for every buffer it plays, on the device's own thread,
-// while the backend holds its sound lock (backend::LockSound): fills `frames` frames from the
-// kit's one mixer, which the sound operations change under that same lock.
-void MixOutput(std::int16_t* out, std::size_t frames);
-
-// Called by a backend whose platform plays the voices itself (the browser's sound graph), when
-// a sound first starts: the kit's decoded copy of it at kMixRate. False for no such sound.
-bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels);
-
 }  // namespace kit

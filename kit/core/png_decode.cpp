@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "kit/core/backend.h"
 #include "kit/core/image.h"
-#include "kit/core/image_decoder.h"
 
 namespace kit {
 namespace {

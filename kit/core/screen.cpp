@@ -21,9 +21,6 @@ void Open(Screen& screen, int width, int height) {
 Screen& BackScreen() {
     return backScreen;
 }
-Screen& FrontScreen() {
-    return frontScreen;
-}
 Screen* DrawTarget() {
     return drawTarget;
 }

@@ -12,10 +12,12 @@ struct Screen {
     std::vector<std::uint32_t> pixels;
 };
 
+// The screen PresentFrame shows.
 Screen& BackScreen();
-Screen& FrontScreen();
 // The current draw target, or nullptr before InitKit.
 Screen* DrawTarget();
+// Called by SetDrawTarget with kBackScreen or kFrontScreen.
+void SelectDrawTarget(int screen);
 // Called by InitKit and EndKit.
 void OpenScreens(int width, int height);
 void CloseScreens();

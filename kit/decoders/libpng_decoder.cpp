@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "kit/core/image_decoder.h"
+#include "kit/core/backend.h"
 
 namespace kit {
 namespace {

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstring>
 
-#include "kit/core/image_decoder.h"
+#include "kit/core/backend.h"
 
 namespace kit {
 

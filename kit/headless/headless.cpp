@@ -52,9 +52,6 @@ void Configure(const Options& newOptions) {
     stops = 0;
 }
 
-int CurrentFrame() {
-    return pumps - 1;
-}
 std::uint32_t ClockMs() {
     return clockMs;
 }

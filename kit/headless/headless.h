@@ -46,8 +46,6 @@ struct Options {
 };
 void Configure(const Options& options);
 
-// The frame about to run or running: the number of PumpMessages calls so far, less one.
-int CurrentFrame();
 std::uint32_t ClockMs();
 // Every sleep the game asked for, in order.
 const std::vector<int>& Sleeps();

@@ -8,6 +8,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/mixer.h"
+#include "kit/core/ops_sound.h"
 #include "kit/sdl/sdl_linux.h"
 
 namespace sdlkit {

@@ -25,8 +25,10 @@ SDL_Renderer* renderer = nullptr;  // only on the vsync path
 SDL_Texture* texture = nullptr;
 SDL_Surface* windowSurface = nullptr;  // only on the surface path
 bool surfaceStale = false;
-// The client in the surface's own format, where that is not the back screen's.
+// The client at the whole-number scale in the back screen's format, and a surface over it, where
+// the window surface has another format (a 16-bit X server, say); SDL's blit converts it.
 std::vector<std::uint32_t> scaledFrame;
+SDL_Surface* scaledSurface = nullptr;
 // The back screen as the surface last showed it, whole; empty when the surface needs a whole
 // redraw (new, resized or uncovered). Rows that did not change are neither scaled nor sent again:
 // most of a frame is still sky.
@@ -101,31 +103,6 @@ void SetIcon(int resource) {
     }
 }
 
-// Writes one back-screen pixel (0x00RRGGBB) in a surface's format.
-void StorePixel(const SDL_PixelFormat& f, std::uint32_t rgb, Uint8* at) {
-    const auto r = static_cast<Uint8>(rgb >> 16);
-    const auto g = static_cast<Uint8>(rgb >> 8);
-    const auto b = static_cast<Uint8>(rgb);
-    if (f.BytesPerPixel == 1) {
-        *at = static_cast<Uint8>(SDL_MapRGB(&f, r, g, b));
-        return;
-    }
-    const Uint32 value = static_cast<Uint32>(r >> f.Rloss) << f.Rshift |
-                         static_cast<Uint32>(g >> f.Gloss) << f.Gshift |
-                         static_cast<Uint32>(b >> f.Bloss) << f.Bshift | f.Amask;
-    if (f.BytesPerPixel == 2) {
-        const auto v16 = static_cast<Uint16>(value);
-        std::memcpy(at, &v16, sizeof v16);
-    } else if (f.BytesPerPixel == 3) {
-        for (int i = 0; i < 3; ++i) {
-            const int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * i : 8 * (2 - i);
-            at[i] = static_cast<Uint8>(value >> shift);
-        }
-    } else {
-        std::memcpy(at, &value, sizeof value);
-    }
-}
-
 // Scales and sends only the bands of rows that changed since the frame the surface shows; false
 // when the surface needs a whole redraw instead.
 bool PresentChangedRows(SDL_Surface* s, const std::uint32_t* pixels, int width, int height,
@@ -143,6 +120,29 @@ bool PresentChangedRows(SDL_Surface* s, const std::uint32_t* pixels, int width, 
     });
 }
 
+// A window surface of another format than the back screen's: the whole client scaled into
+// scaledFrame, then converted into the surface by SDL's blit, every frame whole.
+int PresentConverted(SDL_Surface* s, const std::uint32_t* pixels, int width, int height,
+                     const kit::Placement& placement) {
+    const std::size_t size = static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h);
+    if (scaledSurface == nullptr || scaledFrame.size() != size || scaledSurface->w != s->w ||
+        scaledSurface->h != s->h) {
+        SDL_FreeSurface(scaledSurface);
+        scaledFrame.assign(size, 0);
+        scaledSurface = SDL_CreateRGBSurfaceWithFormatFrom(scaledFrame.data(), s->w, s->h, 32,
+                                                           s->w * 4, SDL_PIXELFORMAT_RGB888);
+        if (scaledSurface == nullptr) {
+            return -1;
+        }
+    }
+    kit::DrawScaled(pixels, width, height, placement, scaledFrame.data(),
+                    static_cast<std::size_t>(s->w), s->w, s->h);
+    if (SDL_BlitSurface(scaledSurface, nullptr, s, nullptr) != 0) {
+        return -1;
+    }
+    return SDL_UpdateWindowSurface(window) == 0 ? 0 : -1;
+}
+
 int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     if (surfaceStale || windowSurface == nullptr) {
         windowSurface = SDL_GetWindowSurface(window);
@@ -153,33 +153,19 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
         }
     }
     SDL_Surface* s = windowSurface;
+    // The surface is the client in real pixels: the picture goes in at its whole-number scale.
+    const kit::Placement placement = PlaceInClient(s->w, s->h);
+    if (s->format->format != SDL_PIXELFORMAT_RGB888) {
+        return PresentConverted(s, pixels, width, height, placement);
+    }
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
         return -1;
     }
-    // The surface is the client in real pixels: the picture goes in at its whole-number scale.
-    const kit::Placement placement = PlaceInClient(s->w, s->h);
-    const SDL_PixelFormat& f = *s->format;
-    bool whole = true;
-    if (f.format == SDL_PIXELFORMAT_RGB888) {
-        whole = !PresentChangedRows(s, pixels, width, height, placement);
-        if (whole) {
-            kit::DrawScaled(pixels, width, height, placement,
-                            static_cast<std::uint32_t*>(s->pixels),
-                            static_cast<std::size_t>(s->pitch) / 4, s->w, s->h);
-            shownFrame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
-        }
-    } else {
-        // Any other format: scaled first, then converted a pixel at a time.
-        scaledFrame.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
-        kit::DrawScaled(pixels, width, height, placement, scaledFrame.data(),
-                        static_cast<std::size_t>(s->w), s->w, s->h);
-        for (int y = 0; y < s->h; ++y) {
-            const std::uint32_t* from = scaledFrame.data() + static_cast<std::ptrdiff_t>(y) * s->w;
-            Uint8* to = static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-            for (int x = 0; x < s->w; ++x) {
-                StorePixel(f, from[x], to + x * f.BytesPerPixel);
-            }
-        }
+    const bool whole = !PresentChangedRows(s, pixels, width, height, placement);
+    if (whole) {
+        kit::DrawScaled(pixels, width, height, placement, static_cast<std::uint32_t*>(s->pixels),
+                        static_cast<std::size_t>(s->pitch) / 4, s->w, s->h);
+        shownFrame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
     }
     if (SDL_MUSTLOCK(s)) {
         SDL_UnlockSurface(s);
@@ -253,6 +239,8 @@ void CloseWindow() {
     renderer = nullptr;
     windowSurface = nullptr;
     window = nullptr;
+    SDL_FreeSurface(scaledSurface);
+    scaledSurface = nullptr;
     scaledFrame = std::vector<std::uint32_t>();
     shownFrame = std::vector<std::uint32_t>();
     windowedPlace = SDL_Rect{};

@@ -7,6 +7,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/mixer.h"
+#include "kit/core/ops_sound.h"
 #include "kit/web/web_page.h"
 
 namespace webkit {

@@ -1,9 +1,11 @@
 // Safe replacement of a small file on Windows: a temporary file beside it, flushed to the disk,
-// then moved over it in one step.
+// then renamed over it in one step.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit/kit.h"
 
@@ -33,16 +35,11 @@ bool WriteAll(HANDLE file, const void* bytes, std::size_t size) {
     return true;
 }
 
-// Removes what earlier writers that were cut off left beside the file: temporary files a minute
-// old or more. A live writer's own is younger, and open without sharing besides, which keeps
-// Windows from deleting it while it is written.
+// Removes what earlier writers that were cut off left beside the file, as the POSIX form does.
+// A writer holds its temporary file open, shared for reading only, from its creation until it
+// has been renamed over the file, and Windows deletes no file that a handle shares so; one that
+// can be deleted is one whose writer died mid-save (its handles closed with it) or failed.
 void RemoveAbandonedTemporaries(const std::wstring& target) {
-    constexpr unsigned long long kMinuteIn100ns = 60ull * 10000000ull;
-    FILETIME nowTime;
-    GetSystemTimeAsFileTime(&nowTime);
-    const auto ticks = [](const FILETIME& t) {
-        return static_cast<unsigned long long>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
-    };
     const std::wstring pattern = target + L".tmp-*";
     const std::size_t slash = target.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
@@ -52,12 +49,35 @@ void RemoveAbandonedTemporaries(const std::wstring& target) {
         return;
     }
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            ticks(nowTime) - ticks(found.ftLastWriteTime) >= kMinuteIn100ns) {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             DeleteFileW((folder + found.cFileName).c_str());
         }
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
+}
+
+// Renames the open file over `target` through its own handle, so the handle, and with it the
+// hold on the file, lasts through the rename.
+bool RenameOver(HANDLE file, const std::wstring& target) {
+    const DWORD length = GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return false;
+    }
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(target.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) {
+        return false;
+    }
+    full.resize(written);
+    const std::size_t nameBytes = full.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, full.data(), nameBytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
 }
 
 }  // namespace
@@ -73,18 +93,26 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size) {
     static unsigned counter = 0;
     const std::wstring temp = target + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++counter);
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    RemoveAbandonedTemporaries(target);
+    // Opened with the right to rename it, which the handle keeps until the file is in place, and
+    // shared for reading only: no other writer's clean-up can delete it meanwhile, and a game
+    // starting just then still reads the new vorn.dat.
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return -1;
     }
-    const bool written = WriteAll(file, bytes, size) && FlushFileBuffers(file) != 0;
+    // The bytes reach the disk before the rename, so a power cut never shows a renamed empty
+    // file; the second flush sends the rename after them. Once renamed, the file is replaced.
+    const bool replaced =
+        WriteAll(file, bytes, size) && FlushFileBuffers(file) != 0 && RenameOver(file, target);
+    if (replaced) {
+        FlushFileBuffers(file);
+    }
     CloseHandle(file);
-    if (!written || MoveFileExW(temp.c_str(), target.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    if (!replaced) {
         DeleteFileW(temp.c_str());
         return -1;
     }
-    RemoveAbandonedTemporaries(target);
     return 0;
 }

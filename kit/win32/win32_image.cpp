@@ -4,7 +4,7 @@
 #include <wincodec.h>
 #include <windows.h>
 
-#include "kit/core/image_decoder.h"
+#include "kit/core/backend.h"
 
 namespace {
 

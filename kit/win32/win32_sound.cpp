@@ -14,6 +14,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/mixer.h"
+#include "kit/core/ops_sound.h"
 
 namespace win32kit {
 namespace {

@@ -4,6 +4,7 @@
 #include "app/frame.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ class TimedScript : public headless::Script {
     explicit TimedScript(std::vector<int> costs) : costs_(std::move(costs)) {}
     bool WindowOpen(int frame) override { return frame < static_cast<int>(costs_.size()); }
     int FrameCostMs(int frame) override { return costs_[static_cast<std::size_t>(frame)]; }
-    bool KeyHeld(int /*frame*/, int scanCode) override { return escape && scanCode == 0x01; }
+    bool KeyHeld(int /*frame*/, int scanCode) override {
+        return escape && scanCode == harness::kEscapeKey;
+    }
     void Presented(int /*frame*/, const std::uint32_t* /*pixels*/, int /*width*/,
                    int /*height*/) override {
         ++presented;

@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "app/game.h"
-#include "assets/image_tables.h"
-#include "assets/sound_table.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
-#include "play/field.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/fresh_run.h"
+#include "tests/support/game_harness.h"
 
 class GameRunTest : public ::testing::Test {
   protected:
@@ -25,7 +22,7 @@ class GameRunTest : public ::testing::Test {
         headless::Options options;
         options.script = script;
         options.failStart = failStart;
-        fixtures::PrepareFreshRun(options);
+        harness::PrepareFreshRun(options);
     }
 
     // Runs a whole program life as the entry point does, with the given script.
@@ -51,23 +48,4 @@ class GameRunTest : public ::testing::Test {
 
     fixtures::ScratchDir dir;
     int lastState = -1;
-};
-
-// Counts presented frames and remembers the states the game passed through.
-class CountingScript : public headless::Script {
-  public:
-    CountingScript(int frames, std::vector<int> heldKeys = {})
-        : frames_(frames), keys_(std::move(heldKeys)) {}
-    bool WindowOpen(int frame) override { return frame < frames_; }
-    bool KeyHeld(int /*frame*/, int scanCode) override {
-        return std::find(keys_.begin(), keys_.end(), scanCode) != keys_.end();
-    }
-    void Presented(int /*frame*/, const std::uint32_t* /*pixels*/, int /*w*/, int /*h*/) override {
-        ++presented;
-    }
-    int presented = 0;
-
-  private:
-    int frames_;
-    std::vector<int> keys_;
 };

@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr int kStartKey = 0x1F;
+using harness::HoldKeys;
+using harness::kStartKey;
+using harness::PlanScript;
 
 TEST_F(GameRunTest, EachMissingFileFailsItsOwnStepAndNothingAfterItLoads) {
     struct Case {
@@ -39,7 +41,7 @@ TEST_F(GameRunTest, EachMissingFileFailsItsOwnStepAndNothingAfterItLoads) {
         EndKit();
 
         // Through Run: one message box, no frame, no sound, no shutdown.
-        CountingScript script(10);
+        PlanScript script(10, HoldKeys({}));
         EXPECT_NE(RunGame(&script), 0);
         EXPECT_EQ(headless::MessageBoxes(), (std::vector<std::string>{"MESSAGE: LOAD FILE ERROR"}));
         EXPECT_EQ(script.presented, 0);
@@ -50,7 +52,7 @@ TEST_F(GameRunTest, EachMissingFileFailsItsOwnStepAndNothingAfterItLoads) {
 }
 
 TEST_F(GameRunTest, ThemeLoopsFromTheStartAndTheTitleWaitsForTheStartKey) {
-    CountingScript script(30);
+    PlanScript script(30, HoldKeys({}));
     EXPECT_EQ(RunGame(&script), 0);
     EXPECT_EQ(script.presented, 30);
     EXPECT_EQ(lastState, TitleScreen);
@@ -59,7 +61,7 @@ TEST_F(GameRunTest, ThemeLoopsFromTheStartAndTheTitleWaitsForTheStartKey) {
 }
 
 TEST_F(GameRunTest, StartKeyHeldOnTheFirstTitleFrameBeginsARound) {
-    CountingScript script(1, {kStartKey});
+    PlanScript script(1, HoldKeys({kStartKey}));
     RunGame(&script);
     EXPECT_EQ(lastState, PlayScreen);
     EXPECT_EQ(SoundLog(), (std::vector<std::string>{"p0m3", "p1m3"}))
@@ -80,7 +82,7 @@ TEST_F(GameRunTest, HighScoreComesFromTheFileAndIsNotWrittenByEscape) {
     EndKit();
 
     const auto before = fixtures::ReadBytes("vorn.dat");
-    CountingScript script(20, {kStartKey});
+    PlanScript script(20, HoldKeys({kStartKey}));
     RunGame(&script);
     EXPECT_EQ(fixtures::ReadBytes("vorn.dat"), before) << "only a round end writes the file";
 }

@@ -5,14 +5,12 @@
 #include <functional>
 
 #include "tests/app/game_fixture.h"
-#include "tests/support/plan_script.h"
 
 namespace {
 
-constexpr int kStartKey = 0x1F;
-constexpr int kDownKey = 0xD0;
-
-using fixtures::PlanScript;
+using harness::kDownKey;
+using harness::kStartKey;
+using harness::PlanScript;
 
 TEST_F(GameRunTest, FirstEnemyOfSeedTenArrivesInTheEightiethFrameOfTheFirstRound) {
     const CGame* watched = nullptr;

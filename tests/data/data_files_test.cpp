@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -276,6 +277,49 @@ TEST(ShippedData, LoopsJoinWithoutAClickAndLeaveHeadroomMixed) {
         mixedPeak += Peak(wave);
     }
     EXPECT_LT(mixedPeak, 32768 * 8 / 10) << "theme and round sound together clip";
+}
+
+// The desktop and the web page pick an icon by its size. Each is the round badge filling its
+// square, with see-through corners; the large ones are brakka.png with whole pixel blocks, so
+// they stay sharp.
+TEST(ShippedData, IconsAreRoundBadgesAtEverySizeAndTheLargeOnesStaySharp) {
+    const Picture original = Decode(ReadData("brakka.png"));
+    ASSERT_EQ(original.width, 64);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 192, 256, 512}) {
+        const std::string name =
+            size == 64 ? "brakka.png" : "icons/brakka-" + std::to_string(size) + ".png";
+        SCOPED_TRACE(name);
+        const Bytes bytes = ReadData(name);
+        const PngFacts facts = ReadPngFacts(bytes);
+        EXPECT_EQ(facts.colourType, PNG_COLOR_TYPE_RGBA);
+        EXPECT_EQ(facts.bitDepth, 8);
+        const Picture icon = Decode(bytes);
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        const int last = size - 1;
+        const int middle = size / 2;
+        for (const auto& [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) {
+            EXPECT_EQ(icon.At(x, y)[3], 0) << "corner " << x << "," << y;
+        }
+        for (const auto& [x, y] : {std::pair{0, middle},
+                                   {last, middle},
+                                   {middle, 0},
+                                   {middle, last},
+                                   {middle, middle}}) {
+            EXPECT_EQ(icon.At(x, y)[3], 255) << "edge or centre " << x << "," << y;
+        }
+        if (size > 64) {
+            const int factor = size / 64;
+            int unlike = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    unlike +=
+                        std::memcmp(icon.At(x, y), original.At(x / factor, y / factor), 4) != 0;
+                }
+            }
+            EXPECT_EQ(unlike, 0) << "pixels unlike brakka.png's block";
+        }
+    }
 }
 
 TEST(ShippedData, HighScoreFileStartsAtZero) {

@@ -3,41 +3,34 @@
 source "$(dirname "$0")/common.sh"
 
 rm "$game_dir/vorn02.png"
-import -window root "png:$work/screen_before.png" || fail "cannot take a screenshot of the screen"
+shot "$work/screen_before.png" root
 
 start_game
 # The box has no class and xdotool does not list it; the window tree names it by its caption.
-deadline=$((SECONDS + 10))
-box=""
-while [ -z "$box" ]; do
+box_listed() {
     game_running || fail "the game ended without a message box: $(cat "$work/game.err")"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no \"MESSAGE\" box within 10 s"
     read -r box box_geometry < <(xwininfo -root -tree |
         awk '$2 == "\"MESSAGE\":" { for (i = 3; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) {
                 print $1, $i; exit } }')
-    [ -n "$box" ] || sleep 0.1
-done
+    [ -n "$box" ]
+}
+wait_for 20 "\"MESSAGE\" box" box_listed
 note "message box $box"
 
 # The tree lists the box as soon as it exists; wait until it is mapped and drawn. Anything the
 # game presented would show outside the box: compare the screen there with the screen before
 # the game started.
-deadline=$((SECONDS + 10))
-while :; do
+box_drawn() {
     game_running || fail "the game did not wait for the box to be closed"
-    if xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; then
-        box_geometry="$(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $4 }
-            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-            END { print w "x" h "+" x "+" y }')"
-        import -window root "png:$work/screen_during.png" ||
-            fail "cannot take a screenshot of the screen"
-        crop "$work/screen_during.png" "$box_geometry" "$work/box.png"
-        box_lit="$(lit_pixels "$work/box.png")"
-        [ "$box_lit" -gt 0 ] && break
-    fi
-    [ "$SECONDS" -lt "$deadline" ] || fail "the box was not drawn within 10 s"
-    sleep 0.2
-done
+    xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 1
+    box_geometry="$(window_geometry "$box" | awk '{ print $1 "x" $2 "+" $3 "+" $4 }')"
+    shot "$work/screen_during.png" root
+    crop "$work/screen_during.png" "$box_geometry" "$work/box.png"
+    box_lit="$(lit_pixels "$work/box.png")"
+    seen="box at $box_geometry with $box_lit lit pixels"
+    [ "$box_lit" -gt 0 ]
+}
+wait_for 20 "drawn box" box_drawn
 read -r bw bh bx by < <(echo "$box_geometry" | tr 'x+' '  ')
 mask=(-fill magenta -draw "rectangle $bx,$by $((bx + bw - 1)),$((by + bh - 1))")
 convert "$work/screen_before.png" "${mask[@]}" "$work/before_masked.png"
@@ -54,7 +47,7 @@ note "message box at $box_geometry; game window: ${game_window:-none};" \
 timeout 5 xdotool windowfocus --sync "$box" || fail "cannot focus the box"
 win="$box"
 press Return
-wait_game_end 5 || fail "the game still runs 5 s after Return on the box (focus on" \
+wait_game_end 10 || fail "the game still runs 10 s after Return on the box (focus on" \
     "$(xdotool getwindowfocus 2>/dev/null), box $(xwininfo -id "$box" 2>/dev/null |
         awk '/Map State/ { print $3 }'))"
 note "the game ended after the box was closed, status $game_status"

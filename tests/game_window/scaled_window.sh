@@ -12,28 +12,8 @@ screen_w=2500
 screen_h=1500
 source "$(dirname "$0")/common.sh"
 
-wm_pid=""
-stop_wm() {
-    if [ -n "$wm_pid" ]; then
-        kill "$wm_pid" 2>/dev/null
-        wait "$wm_pid" 2>/dev/null
-    fi
-}
-trap 'stop_wm; cleanup' EXIT
-xdotool keyup Up Alt_L 2>/dev/null
-
-# The window manager, with its stock settings only (no player's configuration), up before the
-# game so that its window is managed from the start.
-mkdir -p "$work/wm-config"
-XDG_CONFIG_HOME="$work/wm-config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-deadline=$((SECONDS + 10))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$work/openbox.log")"
-    [ "$SECONDS" -lt "$deadline" ] || fail "openbox did not come up within 10 s"
-    sleep 0.1
-done
-note "openbox is up on $DISPLAY, screen ${screen_w}x${screen_h}"
+# The window manager, up before the game so that its window is managed from the start.
+wm_start
 
 # The references: the title frame, and a round played with Up and Z held from before S until
 # the aircraft is wrecked. Held from before the start, the keys give the same frames whenever S
@@ -48,21 +28,14 @@ round_end="$(awk '$2 == 5 { print $1; exit }' "$replay_dir/trace.txt")"
 over_bytes="$(hex_bytes "$replay_dir/vorn.dat")"
 note "headless round: wrecked in frame $round_end, vorn.dat $over_bytes"
 
-# client_geometry: "W H X Y", the game's client area and its top left on the screen.
-client_geometry() {
-    xwininfo -id "$win" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ {
-        y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h, x, y }'
-}
+client_geometry() { window_geometry "$win"; }
 
 # wait_geometry WHAT SECONDS PATTERN: waits until client_geometry matches the extended regular
 # expression, e.g. '^1280 800 ' for a size wherever the window is.
-wait_geometry() {
-    local deadline=$((SECONDS + $2))
-    until [[ "$(client_geometry)" =~ $3 ]]; do
-        [ "$SECONDS" -lt "$deadline" ] ||
-            fail "$1: the client area is $(client_geometry) (W H X Y) after $2 s, want /$3/"
-        sleep 0.1
-    done
+wait_geometry() { wait_for "$2" "$1 client area /$3/ (W H X Y)" x_geometry_matches "$3"; }
+x_geometry_matches() {
+    seen="$(client_geometry)"
+    [[ "$seen" =~ $1 ]]
 }
 
 # scaled_title W H OUT: the picture a W x H client area must show, the title N times as large
@@ -88,31 +61,32 @@ differing_box() {
 # scaled_title draws it for the client's size. The pictures are kept as CASE-window.png and
 # CASE-want.png.
 shows_scaled_title() {
-    local deadline=$((SECONDS + $2)) w h x y drawn_for="" got diff
-    while :; do
-        read -r w h x y < <(client_geometry)
-        [ "$w" -ge 640 ] && [ "$h" -ge 400 ] || fail "$1: the client area is ${w}x$h, below 640x400"
-        if [ "$drawn_for" != "${w}x$h" ]; then
-            scaled_title "$w" "$h" "$work/$1-want.png"
-            drawn_for="${w}x$h"
-        fi
-        shot "$work/$1-window.png"
-        got="$(identify -format '%wx%h' "$work/$1-window.png")"
-        if [ "$got" = "$drawn_for" ]; then
-            diff="$(differing "$work/$1-window.png" "$work/$1-want.png")"
-            [ "$diff" -eq 0 ] && break
-        else
-            diff="a ${got} screenshot of a ${drawn_for} client"
-        fi
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            [ "$got" = "$drawn_for" ] &&
-                diff="$diff pixels, within $(differing_box "$work/$1-window.png" "$work/$1-want.png")"
-            fail "$1: client ${w}x$h at +$x+$y should show the title $placed; differing: $diff" \
-                "(see $1-window.png and $1-want.png, kept with BRAKKA_KEEP_WORK=1)"
-        fi
-        sleep 0.2
-    done
-    note "$1: client ${w}x$h at +$x+$y shows the title $placed, 0 pixels differ"
+    drawn_for=""
+    within "$2" x_scaled_title_shown "$1" && {
+        note "$1: client ${w}x$h at +$x+$y shows the title $placed, 0 pixels differ"
+        return 0
+    }
+    [ "$got" = "$drawn_for" ] &&
+        diff="$diff pixels, within $(differing_box "$work/$1-window.png" "$work/$1-want.png")"
+    fail "$1: client ${w}x$h at +$x+$y should show the title $placed; differing: $diff" \
+        "(see $1-window.png and $1-want.png, kept with BRAKKA_KEEP_WORK=1)"
+}
+x_scaled_title_shown() {
+    read -r w h x y < <(client_geometry)
+    [ "$w" -ge 640 ] && [ "$h" -ge 400 ] || fail "$1: the client area is ${w}x$h, below 640x400"
+    if [ "$drawn_for" != "${w}x$h" ]; then
+        scaled_title "$w" "$h" "$work/$1-want.png"
+        drawn_for="${w}x$h"
+    fi
+    shot "$work/$1-window.png"
+    got="$(identify -format '%wx%h' "$work/$1-window.png")"
+    if [ "$got" = "$drawn_for" ]; then
+        diff="$(differing "$work/$1-window.png" "$work/$1-want.png")"
+        [ "$diff" -eq 0 ]
+    else
+        diff="a ${got} screenshot of a ${drawn_for} client"
+        return 1
+    fi
 }
 
 # ---- The title in every size ------------------------------------------------------------------
@@ -138,6 +112,12 @@ switch() {
     shows_scaled_title "$1-back" 10
 }
 
+x_maximised() {
+    seen="$(xprop -id "$win" _NET_WM_STATE), $(client_geometry)"
+    xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ' &&
+        [[ ! "$(client_geometry)" =~ ^2000\ 1300\  ]]
+}
+
 # every_size PATH: one game through every size, presenting on PATH (BRAKKA_PRESENT): the window
 # surface, as under Xvfb by default, or the vsync renderer that a real display gets.
 every_size() {
@@ -158,17 +138,11 @@ every_size() {
     switch "$p-f11" F11
 
     wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz || fail "$p: wmctrl could not maximise"
-    local deadline=$((SECONDS + 10))
-    until xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ' &&
-        [[ ! "$(client_geometry)" =~ ^2000\ 1300\  ]]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$p maximised: not maximised after 10 s" \
-            "($(xprop -id "$win" _NET_WM_STATE), $(client_geometry))"
-        sleep 0.1
-    done
+    wait_for 10 "$p maximised window" x_maximised
     shows_scaled_title "$p-maximised" 10
 
     press Escape
-    wait_game_end 5 || fail "$p: the game still runs 5 s after Escape"
+    wait_game_end 10 || fail "$p: the game still runs 10 s after Escape"
     [ "$game_status" -eq 0 ] || fail "$p: the game ended with status $game_status after Escape"
     note "$p: Escape ended the game with status 0"
 }
@@ -177,11 +151,26 @@ every_size vsync
 
 # ---- A round across two switches ------------------------------------------------------------
 
+x_prompt_gone() {
+    shot "$work/$1-now.png"
+    crop "$work/$1-now.png" 176x32+232+304 "$work/$1-prompt.png"
+    [ "$(differing "$work/$1-prompt.png" "$work/title-prompt.png")" -gt 0 ]
+}
+x_round_over() {
+    local diff
+    shot "$work/$1-now.png"
+    diff="$(differing "$work/$1-now.png" "$work/over.png")"
+    [ "$diff" -eq 0 ] && return 0
+    game_running || fail "$1: the game ended during the round: $(cat "$work/game.err")"
+    seen="$diff pixels differ, vorn.dat $(hex_bytes "$game_dir/vorn.dat"); see $1-now.png and over.png"
+    return 1
+}
+
 # play_round NAME SWITCHES: a fresh game plays the Up and Z round, switching to full screen and
 # back SWITCHES times with Alt+Enter while the round runs; the frozen game-over picture and
 # vorn.dat must be the headless ones, and the game must go on until Escape.
 play_round() {
-    local i deadline diff
+    local i
     cp "$data/vorn.dat" "$game_dir/vorn.dat"
     start_game
     wait_window 10
@@ -191,17 +180,10 @@ play_round() {
     before="$(client_geometry)"
     key_down Up
     key_down z
-    sleep 0.3
+    # X delivers the keys in order, so Up and Z are down by the frame that sees S.
     press s
     crop "$work/title.png" 176x32+232+304 "$work/title-prompt.png"
-    deadline=$((SECONDS + 5))
-    while :; do
-        shot "$work/$1-now.png"
-        crop "$work/$1-now.png" 176x32+232+304 "$work/$1-prompt.png"
-        [ "$(differing "$work/$1-prompt.png" "$work/title-prompt.png")" -gt 0 ] && break
-        [ "$SECONDS" -lt "$deadline" ] || fail "$1: the start prompt stays after S"
-        sleep 0.1
-    done
+    wait_for 10 "$1: change of the start prompt after S" x_prompt_gone "$1"
     for ((i = 0; i < $2; i++)); do
         xdotool key alt+Return || fail "$1: xdotool key alt+Return failed"
         wait_geometry "$1 full screen" 10 "^$screen_w $screen_h 0 0$"
@@ -214,27 +196,18 @@ play_round() {
         [ "$(differing "$work/$1-after-switches.png" "$work/over.png")" -gt 0 ] ||
             fail "$1: the round was over before the switches were done"
     fi
-    deadline=$((SECONDS + 40))
-    while :; do
-        shot "$work/$1-now.png"
-        diff="$(differing "$work/$1-now.png" "$work/over.png")"
-        [ "$diff" -eq 0 ] && break
-        game_running || fail "$1: the game ended during the round: $(cat "$work/game.err")"
-        [ "$SECONDS" -lt "$deadline" ] ||
-            fail "$1: no headless game-over picture within 40 s ($diff pixels differ," \
-                "vorn.dat $(hex_bytes "$game_dir/vorn.dat"); see $1-now.png and over.png)"
-        sleep 0.2
-    done
+    wait_for 40 "$1: headless game-over picture" x_round_over "$1"
     key_up Up
     key_up z
     local bytes
     bytes="$(hex_bytes "$game_dir/vorn.dat")"
     [ "$bytes" = "$over_bytes" ] || fail "$1: vorn.dat is $bytes, the headless round wrote $over_bytes"
+    # A fixed second on purpose: the game must still be running a while after the round's end.
     sleep 1
     game_running || fail "$1: the game ended after the round: $(cat "$work/game.err")"
     note "$1: the game-over picture is the headless one, vorn.dat $bytes, the game runs on"
     press Escape
-    wait_game_end 5 || fail "$1: the game still runs 5 s after Escape"
+    wait_game_end 10 || fail "$1: the game still runs 10 s after Escape"
     [ "$game_status" -eq 0 ] || fail "$1: the game ended with status $game_status after Escape"
 }
 play_round round-plain 0

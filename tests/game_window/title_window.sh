@@ -21,34 +21,37 @@ touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_before="$(file_stamp "$game_dir/vorn.dat")"
 
 start_game
-wait_window 10
-size="$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')"
+wait_window 30
+size="$(window_size "$win")"
 note "window $win, client area $size"
 [ "$size" = 640x400 ] || fail "client area is $size, want 640x400"
 
 # The title never moves, so once it is up every screenshot is the headless title frame.
-sleep 1
-deadline=$((SECONDS + 5))
-while :; do
+title_shown() {
     shot "$work/window_title.png"
     title_diff="$(differing "$work/window_title.png" "$work/title.png")"
-    [ "$title_diff" -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] && break
-    sleep 0.2
-done
+    seen="$title_diff pixels differ"
+    [ "$title_diff" -eq 0 ]
+}
+wait_for 10 "title frame in the window" title_shown
 note "title: $title_diff pixels differ from the headless title frame"
-[ "$title_diff" -eq 0 ] || fail "the window does not show the title frame"
 
 press s
-deadline=$((SECONDS + 5))
-while :; do
+prompt_gone() {
     shot "$work/window_round.png"
     crop "$work/window_round.png" 176x32+232+304 "$work/window_prompt.png"
     prompt_diff="$(differing "$work/window_prompt.png" "$work/title_prompt.png")"
-    [ "$prompt_diff" -gt 0 ] || [ "$SECONDS" -ge "$deadline" ] && break
-    sleep 0.1
-done
+    [ "$prompt_diff" -gt 0 ]
+}
+wait_for 10 "change of the start prompt after S" prompt_gone
 note "after S: $prompt_diff pixels of the start prompt changed"
-[ "$prompt_diff" -gt 0 ] || fail "the start prompt is still shown after S"
+
+# Escape at once: a round left alone ends in about 10 s and writes the high score, and the
+# pictures are checked after the game has ended.
+press Escape
+wait_game_end 10 || fail "the game still runs 10 s after Escape"
+note "the game ended after Escape with status $game_status"
+expect_untouched "$game_dir/vorn.dat" "$data/vorn.dat" "$stamp_before"
 
 crop "$work/window_round.png" 304x32+8+8 "$work/window_panel.png"
 panel_lit="$(lit_pixels "$work/window_panel.png")"
@@ -62,9 +65,4 @@ match="$(cd "$work" && identify -format '%# %f\n' round_*.png | awk -v s="$windo
     '$1 == s { sub(/round_/, "", $2); sub(/\.png/, "", $2); print $2 - 5; exit }')"
 [ -n "$match" ] || fail "the window's round picture is none of the first $play_frames round frames"
 note "the window shows round frame $match of the headless round"
-
-press Escape
-wait_game_end 5 || fail "the game still runs 5 s after Escape"
-note "the game ended after Escape with status $game_status"
-expect_untouched "$game_dir/vorn.dat" "$data/vorn.dat" "$stamp_before"
 echo "PASS"

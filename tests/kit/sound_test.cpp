@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/mixer.h"
+#include "kit/core/ops_sound.h"
 #include "kit/core/sound.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"

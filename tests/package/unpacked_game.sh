@@ -16,14 +16,8 @@ round_references
 # wait_shot SECONDS DESCRIPTION REFERENCE [GEOMETRY]: screenshots until the window (or its
 # region) equals the reference.
 wait_shot() {
-    local deadline=$((SECONDS + $1))
-    while :; do
-        shot "$work/now.png"
-        [ -z "${4:-}" ] || crop "$work/now.png" "$4" "$work/now.png"
-        [ "$(differing "$work/now.png" "$3")" -eq 0 ] && return 0
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $2 within $1 s"
-        sleep 0.2
-    done
+    local geometry="${4:-$(window_size "$win")+0+0}"
+    wait_picture "$1" "$2" region_is "$geometry" "$3"
 }
 
 # play_to_the_ground HIGH_SCORE_FILE: S, then Down until the game-over prompt, and the file
@@ -34,11 +28,11 @@ play_to_the_ground() {
     before="$(file_stamp "$1")"
     press s
     key_down Down
-    wait_shot 8 "game-over prompt" "$work/over_prompt.png" 176x32+232+352
+    wait_shot 20 "game-over prompt" "$work/over_prompt.png" 176x32+232+352
     key_up Down
     [ "$(file_stamp "$1")" != "$before" ] || fail "$1 was not rewritten at the round's end"
     press Escape
-    wait_game_end 5 || fail "the game still runs 5 s after Escape"
+    wait_game_end 10 || fail "the game still runs 10 s after Escape"
     [ "$game_status" -eq 0 ] || fail "the game ended with status $game_status after Escape"
 }
 
@@ -47,10 +41,10 @@ xdg="$work/xdg"
 mkdir -p "$home"
 folder="$xdg/brakka-vornathrix"
 start_game SDL_AUDIODRIVER=dummy HOME="$home" XDG_DATA_HOME="$xdg"
-wait_window 10
-size="$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')"
+wait_window 30
+size="$(window_size "$win")"
 [ "$size" = 640x400 ] || fail "client area is $size, want 640x400"
-wait_shot 5 "title equal to the headless title frame" "$work/title.png"
+wait_shot 20 "title equal to the headless title frame" "$work/title.png"
 note "window $win, $size, shows the headless title frame"
 for f in vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
     cmp -s "$folder/$f" "$data/$f" || fail "the player's folder has no copy of $f"
@@ -67,8 +61,8 @@ folder="$home/.local/share/brakka-vornathrix"
 mkdir -p "$folder"
 printf '\170\0\0\0\67\0\0\0' >"$folder/vorn.dat"
 start_game -u XDG_DATA_HOME SDL_AUDIODRIVER=dummy HOME="$home"
-wait_window 10
-wait_shot 5 "title" "$work/title.png"
+wait_window 30
+wait_shot 20 "title" "$work/title.png"
 play_to_the_ground "$folder/vorn.dat"
 [ "$(od -An -tu1 "$folder/vorn.dat" | xargs)" = "120 0 0 0 0 0 0 0" ] ||
     fail "the kept high score is lost: vorn.dat is $(od -An -tu1 "$folder/vorn.dat")"

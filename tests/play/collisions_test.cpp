@@ -11,7 +11,7 @@
 
 namespace {
 
-using playtest::Round;
+using harness::Round;
 
 struct TouchCase {
     std::int32_t ox;

@@ -9,12 +9,12 @@
 
 namespace {
 
-using playtest::kBombKey;
-using playtest::kDownKey;
-using playtest::kLeftKey;
+using harness::kBombKey;
+using harness::kDownKey;
+using harness::kLeftKey;
+using harness::kRightKey;
+using harness::kUpKey;
 using playtest::kNothing;
-using playtest::kRightKey;
-using playtest::kUpKey;
 
 class CraftTest : public playtest::KitTest {
   protected:

@@ -10,11 +10,11 @@
 
 namespace {
 
+using harness::Round;
 using playtest::Draw;
 using playtest::DrawsSince;
 using playtest::kAny;
 using playtest::kNotZero;
-using playtest::Round;
 using playtest::SeedGiving;
 
 std::vector<FieldObject> Objects(const ObjectList& list) {

@@ -9,8 +9,8 @@
 
 namespace {
 
+using harness::Round;
 using playtest::kNothing;
-using playtest::Round;
 
 class TickMissilesTest : public playtest::KitTest {
   protected:

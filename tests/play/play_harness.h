@@ -1,5 +1,6 @@
-// Shared set-up of the play tests: linked round records, and the headless kit with sprites that
-// can be told apart on screen, sounds whose starts are recorded, and keys held by the test.
+// Shared set-up of the play tests: the headless kit with sprites that can be told apart on
+// screen, sounds whose starts are recorded, and keys held by the test. The round records and the
+// key codes are the harness's (tests/support/game_harness.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +12,9 @@
 #include <vector>
 
 #include "kit/headless/headless.h"
-#include "play/craft.h"
 #include "play/field_object.h"
-#include "play/score_pair.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/game_harness.h"
 
 inline bool operator==(const FieldObject& a, const FieldObject& b) {
     return a.type == b.type && a.x == b.x && a.y == b.y;
@@ -26,27 +26,8 @@ inline void PrintTo(const FieldObject& object, std::ostream* out) {
 
 namespace playtest {
 
-// Scan codes of the default key map.
-constexpr int kUpKey = 0xC8;
-constexpr int kDownKey = 0xD0;
-constexpr int kLeftKey = 0xCB;
-constexpr int kRightKey = 0xCD;
-constexpr int kBombKey = 0x2C;
-
 // What SpriteAt reports for a pixel that no sprite drew.
 constexpr int kNothing = -1;
-
-// The records of one round, linked to each other as the game links them.
-struct Round {
-    PlayerCraft craft;
-    FieldList field;
-    MissileList missiles;
-    ScorePair scores;
-
-    Round() { LinkRound(craft, field, missiles, scores); }
-    Round(const Round&) = delete;
-    Round& operator=(const Round&) = delete;
-};
 
 // Names each case of a parameterised test after the case's own `name`.
 struct CaseName {

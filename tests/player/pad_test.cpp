@@ -8,7 +8,7 @@
 #include "tests/player/player_game.h"
 #include "tests/player/x_display.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
-#include "tests/support/fresh_run.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool WaitForKeyboardBits(int bits) {
 
 class PadInTheGame : public ::testing::TestWithParam<PadKind> {
   protected:
-    void SetUp() override { fixtures::ResetProcessTables(); }
+    void SetUp() override { harness::ResetProcessTables(); }
     void TearDown() override {
         player::HoldKey("Up", false);
         player::HoldKey("Left", false);
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, PadInTheGame,
 
 // Every button of a raw pad sets its own bit: button n as 1 << (n + 3).
 TEST(PadButtons, OneToTwentyFourSetTheirBits) {
-    fixtures::ResetProcessTables();
+    harness::ResetProcessTables();
     player::GameFolder folder;
     CGame game;
     player::FrameByFrame frames(game);

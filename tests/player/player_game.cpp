@@ -2,7 +2,7 @@
 #include "tests/player/player_game.h"
 
 #include "kit/kit.h"
-#include "tests/support/fresh_run.h"
+#include "tests/support/game_harness.h"
 
 namespace player {
 
@@ -26,11 +26,19 @@ bool FrameByFrame::Frame() {
     return started_ && game_.RunFrame();
 }
 
+namespace {
+
+void Notify(const std::function<void()>& hook) {
+    if (hook) {
+        hook();
+    }
+}
+
+}  // namespace
+
 void ScriptedGame::LoadData() {
     CGame::LoadData();
-    if (afterLoad) {
-        afterLoad();
-    }
+    Notify(afterLoad);
 }
 
 void ScriptedGame::SaveData() {
@@ -40,9 +48,7 @@ void ScriptedGame::SaveData() {
 
 void ScriptedGame::Start() {
     CGame::Start();
-    if (afterStart) {
-        afterStart();
-    }
+    Notify(afterStart);
 }
 
 void ScriptedGame::Title() {
@@ -62,13 +68,11 @@ void ScriptedGame::GameOver() {
 
 void ScriptedGame::AfterHandler() {
     ++frames;
-    if (afterHandler) {
-        afterHandler();
-    }
+    Notify(afterHandler);
 }
 
 int RunGame(ScriptedGame& game) {
-    fixtures::ResetProcessTables();
+    harness::ResetProcessTables();
     return game.Run();
 }
 

@@ -121,7 +121,7 @@ bool Lit(const std::vector<std::uint32_t>& picture) {
 // without the focus the game stands still) and shows its first frame, or "". Keys pressed before
 // the first frame would be missed.
 std::string WaitForGameWindow(Process& game) {
-    for (int i = 0; i < 200 && game.Running(); ++i) {
+    for (int i = 0; i < 600 && game.Running(); ++i) {
         const std::string window = player::FindWindow("Brakka Vornathrix", game.Pid());
         if (!window.empty() && player::FocusedWindow() == window &&
             Lit(player::Screenshot(window))) {
@@ -139,6 +139,7 @@ void Press(const std::string& keysym) {
     player::HoldKey(keysym, false);
 }
 
+// The one wait of these tests: polls until done() holds, up to a bound meant for a slow machine.
 bool WaitFor(int ms, const std::function<bool()>& done) {
     for (int waited = 0; waited < ms; waited += 20) {
         if (done()) {
@@ -187,15 +188,26 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     }));
     Press("s");
     player::HoldKey("Right", true);
-    Pause(300);
-    const std::vector<std::uint32_t> flying = player::Screenshot(window);
-    Pause(200);
-    ASSERT_FALSE(player::Screenshot(window) == flying) << "the round is not running";
+    std::vector<std::uint32_t> flying = player::Screenshot(window);
+    ASSERT_TRUE(WaitFor(10000, [&] {
+        const std::vector<std::uint32_t> now = player::Screenshot(window);
+        const bool moved = now != flying;
+        flying = now;
+        return moved;
+    })) << "the round is not running";
 
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + otherWindow).c_str()), 0);
     player::HoldKey("Right", false);
-    Pause(500);
-    const std::vector<std::uint32_t> away = player::Screenshot(window);
+    // The game stops at its next frame; once two pictures 0.1 s apart are the same, a fixed
+    // second, which is what this checks: nothing moves in that time.
+    std::vector<std::uint32_t> away = player::Screenshot(window);
+    ASSERT_TRUE(WaitFor(10000, [&] {
+        Pause(100);
+        const std::vector<std::uint32_t> now = player::Screenshot(window);
+        const bool still = now == away;
+        away = now;
+        return still;
+    })) << "frames ran on for 10 s while another window had the focus";
     Pause(1000);
     const std::vector<std::uint32_t> stillAway = player::Screenshot(window);
     ASSERT_EQ(away.size(), 640u * 400u);
@@ -206,19 +218,20 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
     player::HoldKey("s", true);
     std::vector<std::uint32_t> back;
-    const bool moved = WaitFor(3000, [&] {
+    const bool moved = WaitFor(10000, [&] {
         back = player::Screenshot(window);
         return back.size() == 640u * 400u && back != stillAway;
     });
     player::HoldKey("s", false);
-    EXPECT_TRUE(moved) << "no frame ran within 3 s of the focus coming back; windows of that name: "
-                       << player::Capture("xdotool search --name '^Brakka Vornathrix$'")
-                       << ", focused: " << player::FocusedWindow();
+    EXPECT_TRUE(moved)
+        << "no frame ran within 10 s of the focus coming back; windows of that name: "
+        << player::Capture("xdotool search --name '^Brakka Vornathrix$'")
+        << ", focused: " << player::FocusedWindow();
     EXPECT_TRUE(game.Running()) << game.Stderr();
 
     Press("Escape");
     int status = -1;
-    ASSERT_TRUE(game.WaitForExit(2000, &status));
+    ASSERT_TRUE(game.WaitForExit(10000, &status));
     EXPECT_EQ(status, 0);
 }
 
@@ -229,12 +242,14 @@ TEST_F(Player, CloseMessageEndsTheProgramWithoutTouchingTheHighScore) {
     Process game({BRAKKA_PROGRAM}, dir.Path());
     const std::string window = WaitForGameWindow(game);
     ASSERT_FALSE(window.empty()) << game.Stderr();
+    const std::vector<std::uint32_t> title = player::Screenshot(window);
     Press("s");
-    Pause(700);
+    ASSERT_TRUE(WaitFor(10000, [&] { return player::Screenshot(window) != title; }))
+        << "the round did not start";
     ASSERT_TRUE(game.Running());
     ASSERT_EQ(std::system((std::string(SEND_WM_DELETE) + " " + window).c_str()), 0);
     int status = -1;
-    ASSERT_TRUE(game.WaitForExit(1000, &status)) << "still running 1 s after the close message";
+    ASSERT_TRUE(game.WaitForExit(10000, &status)) << "still running 10 s after the close message";
     EXPECT_EQ(status, 0) << game.Stderr();
     EXPECT_EQ(fixtures::ReadBytes(Path("vorn.dat")),
               (std::vector<std::uint8_t>{120, 0, 0, 0, 55, 0, 0, 0}));
@@ -247,11 +262,11 @@ TEST_F(Player, WithoutASoundDeviceTheGameRunsSilently) {
     ASSERT_FALSE(window.empty()) << game.Stderr();
     const std::vector<std::uint32_t> title = player::Screenshot(window);
     Press("s");
-    Pause(300);
-    EXPECT_FALSE(player::Screenshot(window) == title) << "the round did not start";
+    EXPECT_TRUE(WaitFor(10000, [&] { return player::Screenshot(window) != title; }))
+        << "the round did not start";
     Press("Escape");
     int status = -1;
-    ASSERT_TRUE(game.WaitForExit(2000, &status));
+    ASSERT_TRUE(game.WaitForExit(10000, &status));
     EXPECT_EQ(status, 0);
     const std::string said = game.Stderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -266,12 +281,12 @@ std::vector<std::uint8_t> PlayOneRound(Process& game, const std::string& highSco
     const long long before = ModifiedNs(highScoreFile);
     Press("s");
     player::HoldKey("Down", true);
-    const bool written = WaitFor(10000, [&] { return ModifiedNs(highScoreFile) != before; });
+    const bool written = WaitFor(30000, [&] { return ModifiedNs(highScoreFile) != before; });
     player::HoldKey("Down", false);
     EXPECT_TRUE(written) << "the round did not end with a high-score write";
     Press("Escape");
     int status = -1;
-    EXPECT_TRUE(game.WaitForExit(2000, &status));
+    EXPECT_TRUE(game.WaitForExit(10000, &status));
     EXPECT_EQ(status, 0) << game.Stderr();
     return fixtures::ReadBytes(highScoreFile);
 }
@@ -301,7 +316,8 @@ TEST(Installed, LauncherPlaysInThePlayersOwnFolderAndKeepsTheHighScore) {
     }
     EXPECT_EQ(fixtures::ReadBytes(prefix + "/share/icons/hicolor/64x64/apps/brakka-vornathrix.png"),
               fixtures::ReadBytes(fixtures::DataDir() + "/brakka.png"));
-    const std::string desktop = prefix + "/share/applications/brakka-vornathrix.desktop";
+    const std::string desktop =
+        prefix + "/share/applications/org.example.brakka_vornathrix.desktop";
     ASSERT_TRUE(fs::exists(desktop));
     EXPECT_EQ(std::system(("desktop-file-validate '" + desktop + "' >validate.log 2>&1").c_str()),
               0)

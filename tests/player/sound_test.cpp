@@ -12,7 +12,7 @@
 #include "tests/player/heard.h"
 #include "tests/player/player_game.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
-#include "tests/support/fresh_run.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool MixerSound(const std::string& file, bool loops, heard::Sound* out) {
 class DiskSound : public ::testing::Test {
   protected:
     void SetUp() override {
-        fixtures::ResetProcessTables();
+        harness::ResetProcessTables();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", folder.Path("capture.raw").c_str(), 1);
     }

@@ -22,13 +22,13 @@
 #include "kit/core/image.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
-#include "tests/reliability/game_run.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using reliability::RunGame;
+using harness::RunGame;
 
 // Two rounds that end on the ground, the second started from the game-over screen.
 constexpr int kRoundFrames = 150;
@@ -348,7 +348,7 @@ struct Outcome {
 
 Outcome RunOnce() {
     CGame game;
-    reliability::PlanScript script(kPlayFrames, reliability::CrashRounds(kRoundFrames));
+    harness::PlanScript script(kPlayFrames, harness::CrashRounds(kRoundFrames));
     Outcome outcome;
     std::int32_t state = TitleScreen;
     script.afterFrame = [&](int frame) {

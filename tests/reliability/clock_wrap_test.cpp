@@ -7,8 +7,8 @@
 #include "app/game.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
-#include "tests/reliability/game_run.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ TEST(ClockWrapTest, FrameAcrossTheWrapInARoundWaitsAtMostSixteen) {
         for (std::uint32_t offset = 0; offset < 20; ++offset) {
             const std::uint32_t clockStart = top - 30u * 16u + offset;
             CGame game;
-            reliability::PlanScript script(kFrames, [](int frame) {
-                return frame == 0 ? std::vector<int>{reliability::kStartKey} : std::vector<int>{};
+            harness::PlanScript script(kFrames, [](int frame) {
+                return frame == 0 ? std::vector<int>{harness::kStartKey} : std::vector<int>{};
             });
             script.frameCost = CostOf;
             std::vector<long long> readings;
@@ -54,7 +54,7 @@ TEST(ClockWrapTest, FrameAcrossTheWrapInARoundWaitsAtMostSixteen) {
                     stateAtWrap = game.screenState;
                 }
             };
-            ASSERT_EQ(reliability::RunGame(game, script, clockStart), 0);
+            ASSERT_EQ(harness::RunGame(game, script, clockStart), 0);
             ASSERT_GT(wrapFrame, 0) << clockStart;
             EXPECT_EQ(stateAtWrap, PlayScreen) << clockStart;
             EXPECT_EQ(game.screenState, PlayScreen) << "the round is still on";

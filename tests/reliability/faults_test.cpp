@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/game.h"
-#include "tests/reliability/game_run.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ const Fault kFaults[] = {
 // every way in which the game or the file went wrong; an empty report is a pass.
 std::string PlayThroughTheFault(const Fault& fault) {
     CGame game;
-    reliability::PlanScript script(kFrames, reliability::CrashRounds(kRoundFrames));
+    harness::PlanScript script(kFrames, harness::CrashRounds(kRoundFrames));
     std::string report;
     std::string before;
     std::set<std::string> entries;
@@ -153,7 +153,7 @@ std::string PlayThroughTheFault(const Fault& fault) {
         }
         state = game.screenState;
     };
-    if (reliability::RunGame(game, script) != 0) {
+    if (harness::RunGame(game, script) != 0) {
         report += "the run failed\n";
     }
     if (roundEnds != 2 || restarts != 2) {

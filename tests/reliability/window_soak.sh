@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A long run of the real game in a real window with random key presses, run by hand: samples
+# A long run of the real game in a real window with random key presses, a hand-run tool: samples
 # the game's resident memory every 10 s and fails on growth of 1 MB or more after the first
 # minute, on anything the game writes to stderr, and on the game dying or not ending on Escape.
 # usage: window_soak.sh MINUTES [BRAKKA] [DATA_DIR]
@@ -9,36 +9,21 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 minutes="${1:?usage: window_soak.sh MINUTES [BRAKKA] [DATA_DIR]}"
 brakka="$(realpath "${2:-$root/build/run/brakka}")"
 data="$(realpath "${3:-$root/data}")"
-work="$(mktemp -d)"
-xvfb_pid=""
+source "$root/tests/support/x_session.sh"
+scratch_folder soak
 game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=":$((200 + RANDOM % 100))"
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-fi
+on_exit 'stop_process "$game_pid"'
+[ -n "${DISPLAY:-}" ] || x_start
 
 cp "$data"/vorn01.png "$data"/vorn02.png "$data"/vorn1[1-4].wav "$data"/vorn.dat "$work"/
-cd "$work"
+cd "$work" || fail "cannot enter $work"
 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$brakka" > out.txt 2> err.txt &
 game_pid=$!
-window="$(timeout 20 xdotool search --sync --name "Brakka Vornathrix" | head -1)"
-if [ -z "$window" ]; then
-    echo "FAIL: no game window within 20 s"
-    cat err.txt
-    exit 1
-fi
+soak_window() {
+    window="$(find_window "Brakka Vornathrix" "$game_pid")"
+    [ -n "$window" ]
+}
+wait_for 30 "game window" soak_window
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 rss_kb() {
@@ -81,14 +66,8 @@ if [ "$died" -eq 1 ]; then
     echo "FAIL: the game ended by itself with status $? after $(( $(date +%s) - start )) s"
     failures=$((failures + 1))
 else
-    xdotool keydown Escape
-    sleep 0.5
-    xdotool keyup Escape
-    for _ in $(seq 100); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$game_pid" 2>/dev/null; then
+    press Escape
+    if ! within 10 x_gone "$game_pid"; then
         echo "FAIL: the game did not end on Escape"
         failures=$((failures + 1))
     else

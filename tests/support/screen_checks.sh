@@ -1,24 +1,51 @@
-# Checks on what a real game window shows, shared by the window tests of every platform. Sourced
-# after the platform's own common.sh has set $work, $game_pid and the functions shot (FILE) and
-# game_running.
+# shellcheck shell=bash
+# The game in a real window, shared by the window tests of every platform: its scratch folders,
+# starting and ending it, and checks on what its window shows against the game on the headless
+# kit. Sourced by the platform's own common.sh, which sets $game_dir's files and provides
+# launch_game (runs the game in the foreground, in $game_dir), game_window_pid (the pid its
+# window carries, or nothing) and run_replay.
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
-note() { echo "$@"; }
-fail() {
-    echo "FAIL: $*"
-    exit 1
+game_pid=""
+game_status=""
+win=""
+
+# game_folders NAME: $work, with $game_dir for the game and $replay_dir for the headless replay,
+# each to get its own copy of the data files, so that a round ended in the replay cannot touch
+# the game's high-score file.
+game_folders() {
+    scratch_folder "$1"
+    game_dir="$work/game"
+    replay_dir="$work/replay"
+    mkdir -p "$game_dir" "$replay_dir"
+    on_exit 'stop_process "$game_pid"'
+}
+
+# start_game [VAR=VALUE...]: starts the game in its folder with extra environment; its output
+# goes to $work/game.out and game.err.
+start_game() {
+    (cd "$game_dir" && launch_game "$@" >"$work/game.out" 2>"$work/game.err") &
+    game_pid=$!
+}
+
+game_running() { [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; }
+
+# wait_window SECONDS: sets win to the game's mapped window once it has the input focus (the game
+# stands still without it).
+wait_window() { wait_for "$1" "focused window \"Brakka Vornathrix\"" game_window_focused; }
+game_window_focused() {
+    game_running || fail "the game ended before its window was up: $(cat "$work/game.err")"
+    win="$(find_window 'Brakka Vornathrix' "$(game_window_pid)")"
+    seen="window '$win', focus on '$(focused_window)'"
+    [ -n "$win" ] && [ "$(focused_window)" = "$win" ]
 }
 
 # wait_game_end SECONDS: true when the game ended in time; its exit status is in game_status.
 wait_game_end() {
-    local deadline=$((SECONDS + $1))
-    while game_running; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
+    within "$1" x_gone "$game_pid" || return 1
     wait "$game_pid"
     game_status=$?
     game_pid=""
-    return 0
 }
 
 # crop IN WxH+X+Y OUT
@@ -39,17 +66,16 @@ lit_pixels() {
     convert "$1" -fill white +opaque black -format '%[fx:round(mean*w*h)]' info:
 }
 
-# wait_picture SECONDS DESCRIPTION TEST...: takes screenshots into $work/now.png until the
-# command TEST succeeds on it.
+# wait_picture SECONDS DESCRIPTION TEST...: takes screenshots of the game's window into
+# $work/now.png until the command TEST succeeds on it.
 wait_picture() {
-    local deadline=$((SECONDS + $1)) what="$2"
+    local limit="$1" what="$2"
     shift 2
-    while :; do
-        shot "$work/now.png"
-        "$@" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within the time allowed"
-        sleep 0.1
-    done
+    wait_for "$limit" "$what" x_picture_shows "$@"
+}
+x_picture_shows() {
+    shot "$work/now.png"
+    "$@"
 }
 region_is() { # region_is WxH+X+Y REFERENCE: the screenshot's region equals the reference
     crop "$work/now.png" "$1" "$work/region.png"
@@ -57,33 +83,41 @@ region_is() { # region_is WxH+X+Y REFERENCE: the screenshot's region equals the 
 }
 region_is_not() { ! region_is "$@"; }
 
-# bomb_box IMAGE: the box of lit pixels below the aircraft's row and right of the new terrain,
-# where only a bomb (or rarely a missile) can be, as "W H X Y", or nothing.
-bomb_box() {
-    convert "$1" -crop 390x103+250+233 +repage -format '%@' info: 2>/dev/null |
-        awk -F'[x+]' '$1 > 0 { print $1, $2, $3 + 250, $4 + 233 }'
+# bomb_boxes IMAGE: each lit shape below the aircraft's row and right of the new terrain, where
+# a bomb falls (and now and then a missile or an enemy passes), as "W H X Y" lines.
+bomb_boxes() {
+    convert "$1" -crop 390x103+250+233 +repage -threshold 0 \
+        -define connected-components:verbose=true -define connected-components:area-threshold=1 \
+        -connected-components 8 null: 2>/dev/null |
+        awk '/srgb\(255,255,255\)/ { split($2, b, /[x+]/); print b[1], b[2], b[3] + 250, b[4] + 233 }'
 }
 
-# watch_bomb_fall SECONDS: with the bomb key held, screenshots until a bomb is seen falling one
-# pixel down and one left a frame; says where.
+# watch_bomb_fall SECONDS: with the bomb key held, screenshots until a bomb is seen falling down
+# and to the left, as many pixels each way, between two of them; says where. Each shape is held
+# against each of the same size in the screenshot before, so a missile or an enemy in the
+# picture does not hide the bomb, however far apart a busy machine takes the two.
 watch_bomb_fall() {
-    local fall="" previous="" box x0 y0 x1 y1
-    local deadline=$((SECONDS + $1))
-    while [ -z "$fall" ] && [ "$SECONDS" -lt "$deadline" ]; do
-        shot "$work/bomb.png"
-        box="$(bomb_box "$work/bomb.png")"
-        if [ -n "$box" ] && [ -n "$previous" ]; then
-            read -r _ _ x0 y0 <<<"$previous"
-            read -r _ _ x1 y1 <<<"$box"
-            if [ "$y1" -gt "$y0" ] && [ $((x0 - x1)) -eq $((y1 - y0)) ]; then
-                fall="from $x0,$y0 to $x1,$y1"
-            fi
-        fi
-        previous="$box"
-        sleep 0.15
-    done
-    [ -n "$fall" ] || fail "no bomb seen falling down and to the left (last seen: '${previous}')"
-    note "a bomb fell $fall"
+    bomb_last=""
+    wait_for "$1" "bomb seen falling down and to the left" x_bomb_fell
+    note "a bomb fell $bomb_fall"
+}
+x_bomb_fell() {
+    local boxes
+    shot "$work/bomb.png"
+    boxes="$(bomb_boxes "$work/bomb.png")"
+    seen="'$(echo $boxes)' after '$(echo $bomb_last)'"
+    bomb_fall="$(printf '%s\n' "$bomb_last" | awk -v now="$boxes" 'NF == 4 {
+        n = split(now, line, "\n")
+        for (i = 1; i <= n; i++) {
+            split(line[i], b, " ")
+            if (b[1] == $1 && b[2] == $2 && b[4] > $4 && $3 - b[3] == b[4] - $4) {
+                printf "from %d,%d to %d,%d\n", $3, $4, b[3], b[4]
+                exit
+            }
+        }
+    }')"
+    bomb_last="$boxes"
+    [ -n "$bomb_fall" ]
 }
 
 # round_references: the headless pictures a round's checks compare with, from a replay of the
@@ -113,4 +147,24 @@ expect_untouched() {
     cmp -s "$1" "$2" || fail "$name changed${4:+ $4}"
     [ "$(file_stamp "$1")" = "$3" ] || fail "$name was rewritten${4:+ $4}"
     note "$name untouched${4:+ $4}"
+}
+
+# sound_capture FILE RATE CHANNELS: where the game's sound is written as raw 16-bit samples, for
+# capture_seconds and wait_capture.
+sound_capture() {
+    capture="$1"
+    capture_rate="$2"
+    capture_channels="$3"
+}
+# capture_seconds: how much sound has been written so far, which is the capture's own clock for
+# when something happened.
+capture_seconds() {
+    awk -v b="$(stat -c %s "$capture" 2>/dev/null || echo 0)" \
+        -v r="$((capture_rate * capture_channels * 2))" 'BEGIN { printf "%.2f", b / r }'
+}
+# wait_capture SECONDS LIMIT: until that much sound has been written, within LIMIT seconds.
+wait_capture() { wait_for "$2" "$1 s of sound in the capture" x_captured "$1"; }
+x_captured() {
+    seen="$(capture_seconds) s"
+    awk -v now="$(capture_seconds)" -v t="$1" 'BEGIN { exit !(now >= t) }'
 }

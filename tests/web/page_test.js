@@ -4,8 +4,9 @@
 // tab stands still, a missing data file shows the dialog, and the page scales the picture.
 //
 // node page_test.js --site DIR --missing-site DIR --single FILE --replay BRAKKA_REPLAY_JS
-//                   --data DIR [--chromium PATH] [--keep DIR]
+//                   --data DIR [--chromium PATH] [--keep DIR] [--junit FILE]
 // Prints a line per check and last "page tests: N passed, M failed"; exits 1 on a failure.
+// --junit also writes the checks as a JUnit file, one test case each, for the test command.
 // --keep writes screenshots of the title, a round and the dialog there, for a look; --only TEXT
 // runs only the checks whose name holds TEXT.
 'use strict';
@@ -162,8 +163,10 @@ function savePicture(page, name) {
 // ---- Checks ----
 
 const results = [];
+const checkNames = [];
 function check(name, ok, detail) {
   results.push(ok);
+  checkNames.push(name);
   console.log(`${ok ? 'PASS' : 'FAIL'}: ${name}${detail ? ` (${detail})` : ''}`);
 }
 async function run(name, body) {
@@ -537,8 +540,18 @@ async function main() {
   server.close();
   fs.rmSync(work, {recursive: true, force: true});
   const passed = results.filter((ok) => ok).length;
+  if (args.junit) writeJunit(args.junit);
   console.log(`page tests: ${passed} passed, ${results.length - passed} failed`);
   process.exit(results.length === passed && passed > 0 ? 0 : 1);
+}
+
+function writeJunit(file) {
+  const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+                            .replace(/"/g, '&quot;');
+  const cases = results.map((ok, i) => `<testcase name="${xml(checkNames[i])}" ` +
+      (ok ? 'status="run"></testcase>' : 'status="fail"><failure message="failed"/></testcase>'));
+  fs.writeFileSync(file, `<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="page" ` +
+      `tests="${results.length}">\n${cases.join('\n')}\n</testsuite>\n`);
 }
 
 main().catch((e) => {

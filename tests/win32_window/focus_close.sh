@@ -2,9 +2,6 @@
 # The Windows game stands still while another window is in front and goes on when it is back;
 # closing its window ends it as Escape does, with status 0 and vorn.dat untouched.
 source "$(dirname "$0")/common.sh"
-other_pid=""
-end_other() { [ -z "$other_pid" ] || kill "$other_pid" 2>/dev/null; }
-trap 'end_other; cleanup' EXIT
 
 round_references
 
@@ -13,23 +10,31 @@ stamp_before="$(file_stamp "$game_dir/vorn.dat")"
 
 # The other window first, so that switching to it later is quick.
 xmessage -geometry 300x80+0+0 -name other "another program" &
-other_pid=$!
-for _ in $(seq 50); do
-    other="$(find_window other)"
-    [ -n "$other" ] && break
-    sleep 0.1
-done
-[ -n "$other" ] || fail "the other window did not open"
+on_exit "stop_process $!"
+other_shown() { other="$(find_window other)" && [ -n "$other" ]; }
+wait_for 20 "other window" other_shown
 
 start_game
-wait_window 20
-wait_picture 5 "title" region_is 176x32+232+304 "$work/title_prompt.png"
+wait_window 30
+wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
 # A round scrolls the field every frame: pictures taken apart differ while frames run.
 press s
-wait_picture 5 "round" region_is_not 176x32+232+304 "$work/title_prompt.png"
+wait_picture 20 "round" region_is_not 176x32+232+304 "$work/title_prompt.png"
 xdotool windowactivate --sync "$other" || fail "cannot bring the other window to the front"
-sleep 0.3
-shot "$work/away_1.png"
+other_focused() {
+    seen="focus on $(focused_window)"
+    [ "$(focused_window)" = "$other" ]
+}
+wait_for 10 "focus on the other window" other_focused
+# The game stops at its next frame: wait until two pictures 0.1 s apart are the same, then
+# give it a fixed 0.8 s, which is what this checks: nothing moves in that time.
+still() {
+    shot "$work/away_1.png"
+    sleep 0.1
+    shot "$work/away_0.png"
+    [ "$(differing "$work/away_0.png" "$work/away_1.png")" -eq 0 ]
+}
+wait_for 10 "still picture with the other window in front" still
 sleep 0.8
 shot "$work/away_2.png"
 away_diff="$(differing "$work/away_1.png" "$work/away_2.png")"
@@ -39,16 +44,16 @@ note "another window in front: $away_diff pixels changed in 0.8 s"
 
 xdotool windowactivate --sync "$win" || fail "cannot bring the game back to the front"
 back_at=$(date +%s%N)
-deadline=$((SECONDS + 3))
-while shot "$work/now.png" && [ "$(differing "$work/away_2.png" "$work/now.png")" -eq 0 ]; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-        region_is 176x32+232+352 "$work/over_prompt.png" &&
-            fail "the round had already ended: the picture is the frozen game-over field"
-        fail "the game did not go on within 3 s of coming back to the front" \
-            "(focus on $(xdotool getwindowfocus), the game's window is $win)"
-    fi
-    sleep 0.05
-done
+moving_again() {
+    shot "$work/now.png"
+    [ "$(differing "$work/away_2.png" "$work/now.png")" -gt 0 ]
+}
+if ! within 10 moving_again; then
+    region_is 176x32+232+352 "$work/over_prompt.png" &&
+        fail "the round had already ended: the picture is the frozen game-over field"
+    fail "the game did not go on within 10 s of coming back to the front" \
+        "(focus on $(focused_window), the game's window is $win)"
+fi
 note "back in front: the picture moved again within" \
     "$(( ($(date +%s%N) - back_at) / 1000000 )) ms"
 

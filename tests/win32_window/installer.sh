@@ -6,17 +6,12 @@
 # Run in the X server, Wine prefix and kept-alive server of scripts/build-windows.sh.
 # usage: installer.sh SETUP VERSION NEXT_SETUP NEXT_VERSION ZIP WINE64 TOOLS_DIR
 set -uo pipefail
-setup="$1"
-version="$2"
-next_setup="$3"
-next_version="$4"
-zip="$5"
-wine64="$6"
-tools="$7"
-work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-install.XXXXXX")"
-game_pid=""
-game_status=""
+setup="$1" version="$2" next_setup="$3" next_version="$4" zip="$5" wine64="$6" tools="$7"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/screen_checks.sh"
+x_require
+[ -n "${WINEPREFIX:-}" ] || fail "no WINEPREFIX"
+xdotool keyup s Down Escape 2>/dev/null
+scratch_folder install
 
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\BrakkaVornathrix'
 game_files=(brakka.exe vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav
@@ -25,7 +20,6 @@ game_files=(brakka.exe vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vo
 # Windows' own answer, without the carriage return.
 win() { timeout 60 "$wine64" "$@" 2>/dev/null | tr -d '\r'; }
 unix_path() { win winepath -u "$1"; }
-game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
 # read_entry: the uninstall entry's values as the registry has them now, for reg_value NAME,
 # which prints one (false when there is none).
@@ -36,19 +30,6 @@ reg_value() {
         "$work/entry.txt"
 }
 entry_present() { win reg query "$key" >/dev/null; }
-
-# wait_for SECONDS WHAT COMMAND...: until COMMAND succeeds, or fails the test saying WHAT and
-# what COMMAND last put in last_seen.
-last_seen=""
-wait_for() {
-    local seconds="$1" what="$2"
-    local deadline=$((SECONDS + seconds))
-    shift 2
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what within $seconds s${last_seen:+; $last_seen}"
-        sleep 0.1
-    done
-}
 
 # The folders of this prefix's user, as the installer finds them.
 local_data="$(win cmd /c echo %LOCALAPPDATA%)"
@@ -72,22 +53,8 @@ remove_install() {
     rm -rf "$install_dir" "$start_lnk" "$desktop_lnk"
     win reg delete "$key" /f >/dev/null
 }
-cleanup() {
-    xdotool keyup s Down Escape 2>/dev/null
-    if [ -n "$game_pid" ] && game_running; then
-        kill -TERM "$game_pid" 2>/dev/null
-        wait "$game_pid" 2>/dev/null
-    fi
-    remove_install
-    if [ -n "${BRAKKA_KEEP_WORK:-}" ]; then
-        echo "scratch folder kept: $work"
-    else
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-[ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || fail "no X display at '${DISPLAY:-}'"
+on_exit remove_install
+on_exit 'stop_process "$game_pid"'
 remove_install
 (cd "$work" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 shipped="$work/brakka-vornathrix"
@@ -164,31 +131,30 @@ expect_entry "$version"
 # The game as the Start-menu shortcut starts it: its target, in its working folder.
 touch -d '2001-01-01 00:00' "$install_dir/vorn.dat"
 stamp_before="$(file_stamp "$install_dir/vorn.dat")"
-(cd "$(unix_path "$folder")" && exec timeout 120 "$wine64" "$target" >"$work/game.out" \
-    2>"$work/game.err") &
-game_pid=$!
+game_dir="$(unix_path "$folder")"
+launch_game() { exec timeout 120 "$wine64" "$target"; }
+game_window_pid() { :; }  # Wine's window carries no pid the test knows
+start_game
 # The game stands still without the focus: a window that came up behind is brought to the
 # front, as a player would click it.
-window_focused() {
-    game_running || fail "the game ended before its window was up: $(cat "$work/game.err")"
-    win_id="$(xdotool search --onlyvisible --name '^Brakka Vornathrix$' 2>/dev/null | head -n 1)"
-    focus="$(xdotool getwindowfocus 2>/dev/null)"
-    last_seen="game window '$win_id', focus on '$focus'"
-    [ -n "$win_id" ] || return 1
-    [ "$focus" = "$win_id" ] && return 0
-    xdotool windowactivate "$win_id" 2>/dev/null
+focused_or_raised() {
+    game_window_focused && return 0
+    [ -z "$win" ] || xdotool windowactivate "$win" 2>/dev/null
     return 1
 }
-wait_for 30 "focused game window" window_focused
-last_seen=""
+wait_for 30 "focused window \"Brakka Vornathrix\"" focused_or_raised
 # S starts a round and Down flies the aircraft into the ground, which ends it; both are held
 # until then, so that a frame late on a busy machine still sees them.
-xdotool keydown s keydown Down
-vorn_rewritten() { [ "$(file_stamp "$install_dir/vorn.dat")" != "$stamp_before" ]; }
+key_down s Down
+vorn_rewritten() {
+    seen="vorn.dat stamp $(file_stamp "$install_dir/vorn.dat")"
+    [ "$(file_stamp "$install_dir/vorn.dat")" != "$stamp_before" ]
+}
 wait_for 30 "vorn.dat rewritten in $install_win at the round's end" vorn_rewritten
-xdotool keyup s keyup Down
-[ "$(stat -c %s "$install_dir/vorn.dat")" -eq 8 ] || fail "the round wrote a vorn.dat of $(stat -c %s "$install_dir/vorn.dat") bytes"
-xdotool keydown Escape && sleep 0.15 && xdotool keyup Escape
+key_up s Down
+size="$(stat -c %s "$install_dir/vorn.dat")"
+[ "$size" -eq 8 ] || fail "the round wrote a vorn.dat of $size bytes"
+press Escape
 wait_game_end 10 || fail "the game still runs 10 s after Escape"
 [ "$game_status" -eq 0 ] || fail "the game ended with status $game_status: $(cat "$work/game.err")"
 note "the game from the shortcut played a round and wrote vorn.dat in $install_win"
@@ -220,6 +186,7 @@ timeout 60 "$wine64" "$uninstaller" /S >"$work/uninstall.out" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the uninstaller ended with status $status: $(cat "$work/uninstall.out")"
 uninstalled() {
     local f
+    seen="left: $(ls -A "$install_dir" 2>/dev/null | tr '\n' ' ')"
     for f in "${game_files[@]}" uninstall.exe; do
         [ ! -e "$install_dir/$f" ] || return 1
     done

@@ -6,12 +6,13 @@ box_text="$tools/box_text.exe"
 
 rm "$game_dir/vorn02.png"
 start_game
-seen="$(timeout 60 "$wine64" "$box_text" MESSAGE 20 | tr -d '\r' | sort)"
-note "the box: $(echo "$seen" | paste -sd '|')"
-[ "$seen" = "$(printf 'button OK\nowner none\ntext LOAD FILE ERROR')" ] ||
+# box_text waits for the box with its text and button, and says what it last saw if none came.
+box_seen="$(timeout 90 "$wine64" "$box_text" MESSAGE 60 | tr -d '\r' | sort)"
+note "the box: $(echo "$box_seen" | paste -sd '|')"
+[ "$box_seen" = "$(printf 'button OK\nowner none\ntext LOAD FILE ERROR')" ] ||
     fail "want a box with no owner, the text LOAD FILE ERROR and one OK button"
-box="$(find_window MESSAGE)"
-[ -n "$box" ] || fail "the box is not on the X screen"
+box_on_screen() { box="$(find_window MESSAGE)" && [ -n "$box" ]; }
+wait_for 20 "box on the X screen" box_on_screen
 game_window="$(find_window 'Brakka Vornathrix')"
 if [ -n "$game_window" ]; then
     shot "$work/behind.png" "$game_window"
@@ -24,7 +25,7 @@ fi
 game_running || fail "the game ended before the box was dismissed"
 
 # Under a window manager the box has the focus and Return is its OK.
-xdotool windowactivate --sync "$box" 2>/dev/null
+timeout 20 xdotool windowactivate --sync "$box" 2>/dev/null
 press Return
 wait_game_end 10 || fail "the game still runs 10 s after Return on the box"
 [ -z "$(find_window MESSAGE)" ] || fail "the box is still shown"

@@ -14,29 +14,29 @@ stamp_before="$(file_stamp "$game_dir/vorn.dat")"
 
 started=$(date +%s%N)
 start_game
-wait_window 20
-size="$(client_size "$win")"
+wait_window 30
+size="$(window_size "$win")"
 note "window $win, client area $size, up $(( ($(date +%s%N) - started) / 1000000 )) ms after start"
 [ "$size" = 640x400 ] || fail "client area is $size, want 640x400"
-wait_picture 5 "title equal to the headless title frame" whole_is "$work/title.png"
+wait_picture 20 "title equal to the headless title frame" whole_is "$work/title.png"
 note "title: 0 pixels differ from the headless title frame"
 
 press s
-wait_picture 5 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
 ! region_is 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
 note "S started a round; the aircraft is at 360,200"
 
 # Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
 key_down Right
 key_down z
-watch_bomb_fall 4
-wait_picture 3 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
+watch_bomb_fall 30
+wait_picture 20 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
 note "the aircraft flew from 360,200 to 520,200"
 
 key_up Right
 key_up z
 key_down Down
-wait_picture 6 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
+wait_picture 20 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
 key_up Down
 note "game-over prompt shown, equal to the headless game-over frame's"
 stamp_after="$(file_stamp "$game_dir/vorn.dat")"

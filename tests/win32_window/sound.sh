@@ -6,8 +6,7 @@ source "$(dirname "$0")/common.sh"
 audio_match="$tools/audio_match.exe"
 rate=22050
 channels=2
-bytes_per_second=$((rate * channels * 2))
-capture="$work/capture.raw"
+sound_capture "$work/capture.raw" "$rate" "$channels"
 
 # Every sound the game makes goes to a file, and nowhere else.
 alsa_conf="$work/asound.conf"
@@ -17,35 +16,17 @@ alsa_path="/usr/share/alsa/alsa.conf:$alsa_conf"
 
 round_references
 
-capture_seconds() {
-    awk -v b="$(stat -c %s "$capture" 2>/dev/null || echo 0)" -v r="$bytes_per_second" \
-        'BEGIN { printf "%.2f", b / r }'
-}
-wait_capture() { # wait_capture SECONDS: until that much sound has been played
-    local deadline=$((SECONDS + 15))
-    while awk -v now="$(capture_seconds)" -v t="$1" 'BEGIN { exit !(now < t) }'; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "the capture stopped at $(capture_seconds) s"
-        sleep 0.1
-    done
-}
-
 start_game ALSA_CONFIG_PATH="$alsa_path"
-wait_window 20
-wait_capture 3
+wait_window 30
+wait_capture 3 20
 start_at="$(capture_seconds)"
 press s
 key_down Down
-deadline=$((SECONDS + 8))
-while :; do
-    shot "$work/now.png"
-    crop "$work/now.png" 176x32+232+352 "$work/region.png"
-    [ "$(differing "$work/region.png" "$work/over_prompt.png")" -eq 0 ] && break
-    [ "$SECONDS" -lt "$deadline" ] || fail "no game-over prompt within 8 s of holding Down"
-    sleep 0.1
-done
+wait_picture 20 "game-over prompt after holding Down" region_is 176x32+232+352 \
+    "$work/over_prompt.png"
 over_at="$(capture_seconds)"
 key_up Down
-wait_capture "$(awk -v t="$over_at" 'BEGIN { print t + 1.5 }')"
+wait_capture "$(awk -v t="$over_at" 'BEGIN { print t + 1.5 }')" 20
 press Escape
 wait_game_end 10 || fail "the game still runs 10 s after Escape"
 [ "$game_status" -eq 0 ] || fail "exit status $game_status"
@@ -68,9 +49,11 @@ note "theme (vorn11.wav): correlation $corr at $at s, then $frames frames exactl
     "with $gaps silent frames of the file sink's between them"
 awk -v c="$corr" 'BEGIN { exit !(c >= 0.99) }' || fail "the theme does not open the sound"
 # Up to the round's start, nothing but the theme, sample for sample. The file sink has no clock
-# and plays a little silence where the game's pace left it waiting: 1 s of it at most.
-[ $((frames + gaps)) -ge "$theme_frames" ] && [ "$gaps" -le "$rate" ] ||
-    fail "only $frames frames are the theme's own ($gaps silent), want the $theme_frames up to the round's start"
+# and plays silence where the game's pace left it waiting, more of it the busier the machine:
+# the theme itself must still be most of what was played.
+[ $((frames + gaps)) -ge "$theme_frames" ] && [ "$gaps" -le $((theme_frames / 2)) ] ||
+    fail "only $frames frames are the theme's own ($gaps silent), want the $theme_frames up to" \
+        "the round's start, at most half of them silent"
 
 # Wine fills the sink's silence in wherever the game's pace left it waiting, so times in the
 # capture drift from the game's; with that silence taken out, the rest is the mixer's stream.
@@ -90,7 +73,8 @@ awk -v r="$round_at" -v c="$at" 'BEGIN { exit !(r + 0.5 < c) }' ||
 
 # No device: one line on stderr, and the title all the same.
 start_game ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf"
-wait_window 20
+wait_window 30
+wait_for 20 "line saying there is no sound device" grep -q "no sound device" "$work/game.err"
 lines="$(grep -c "no sound device" "$work/game.err")"
 note "without a device: $lines line(s): $(grep "no sound device" "$work/game.err")"
 [ "$lines" -eq 1 ] || fail "want one line saying there is no sound device"

@@ -14,14 +14,16 @@
 
 #include "kit/core/input.h"
 #include "kit/kit.h"
+#include "tests/player/x_display.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/game_harness.h"
 
 namespace {
 
 constexpr char kCaption[] = "Brakka window test";
 constexpr int kIconResource = 7;
-constexpr int kPadAndKeyboard = 0x1001;
+using harness::kPadAndKeyboard;
 
 // A 2x2 icon with one half-transparent pixel.
 const std::vector<std::uint8_t>& IconPng() {
@@ -84,14 +86,7 @@ bool FindXWindow(const std::string& name, XWindow* out) {
 
 // The window's content as the X server holds it, 0xRRGGBB per pixel.
 std::vector<std::uint32_t> Screenshot(const XWindow& window) {
-    const std::string rgb = Capture("import -window " + window.id + " -depth 8 rgb:-");
-    std::vector<std::uint32_t> pixels(rgb.size() / 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[3 * i])) << 16 |
-                    static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[3 * i + 1])) << 8 |
-                    static_cast<unsigned char>(rgb[3 * i + 2]);
-    }
-    return pixels;
+    return player::Screenshot(window.id);
 }
 
 void WriteRgbPng(const std::string& path, int width, int height,
@@ -376,6 +371,7 @@ TEST_F(KitSdl, InTheBackgroundPumpWaitsForTheFocusAndHeldKeysAreLetGo) {
     Capture("xdotool windowfocus " + root);
     HoldKey("s", false);
     const std::string mark = Path("focus-given-back");
+    // The focus comes back 0.5 s later, a fixed time on purpose: the pump must wait through it.
     ASSERT_EQ(std::system(("(sleep 0.5; touch " + mark + "; xdotool windowfocus " + window.id +
                            ") >/dev/null 2>&1 &")
                               .c_str()),

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -24,9 +25,27 @@ struct Output {
     const char* file;
 };
 
-// In painting order: the icon stamps the aircraft from the sprite sheet.
-constexpr Output kSheets[] = {
-    {"sprites.txt", "vorn01.png"}, {"glyphs.txt", "vorn02.png"}, {"icon.txt", "brakka.png"}};
+// In painting order: the icon stamps the aircraft from the sprite sheet. Below 64 pixels the
+// icon is drawn again for each size, as whole pixels cannot shrink.
+constexpr Output kSheets[] = {{"sprites.txt", "vorn01.png"},
+                              {"glyphs.txt", "vorn02.png"},
+                              {"icon.txt", "brakka.png"},
+                              {"icon16.txt", "icons/brakka-16.png"},
+                              {"icon22.txt", "icons/brakka-22.png"},
+                              {"icon24.txt", "icons/brakka-24.png"},
+                              {"icon32.txt", "icons/brakka-32.png"},
+                              {"icon48.txt", "icons/brakka-48.png"}};
+
+// The desktop's and the web page's larger icons: brakka.png with each pixel a square block.
+struct EnlargedIcon {
+    int factor;
+    const char* file;
+};
+
+constexpr EnlargedIcon kEnlargedIcons[] = {{2, "icons/brakka-128.png"},
+                                           {3, "icons/brakka-192.png"},
+                                           {4, "icons/brakka-256.png"},
+                                           {8, "icons/brakka-512.png"}};
 
 constexpr Output kSounds[] = {{"theme.txt", "vorn11.wav"},
                               {"round.txt", "vorn12.wav"},
@@ -116,6 +135,11 @@ int main(int argc, char** argv) {
     const std::string out = std::string(argv[2]) + "/";
     try {
         const datagen::Palette palette = datagen::ReadPalette(sources + "palette.txt");
+        std::error_code madeFolder;
+        std::filesystem::create_directories(out + "icons", madeFolder);
+        if (madeFolder) {
+            throw datagen::CDataError(out + "icons: " + madeFolder.message());
+        }
         std::map<std::string, Image> sheets;
         for (const Output& sheet : kSheets) {
             const Image image = datagen::PaintSheet(sources + sheet.source, palette, sheets);
@@ -125,6 +149,11 @@ int main(int argc, char** argv) {
             sheets[sheet.file] = image;
         }
         WriteIconFile(out + "brakka.png", sheets["brakka.png"], out + "brakka.ico");
+        for (const EnlargedIcon& icon : kEnlargedIcons) {
+            const Image image = datagen::Enlarge(sheets["brakka.png"], icon.factor);
+            datagen::WritePng(out + icon.file, image);
+            std::printf("%s: %dx%d RGBA\n", icon.file, image.width, image.height);
+        }
         for (const Output& sound : kSounds) {
             const Sound rendered = datagen::RenderScore(sources + sound.source);
             datagen::WriteWave(out + sound.file, rendered);

@@ -351,4 +351,18 @@ Image PaintSheet(const std::string& path, const Palette& palette,
     return CSheetPainter(file, palette, earlier).Paint();
 }
 
+Image Enlarge(const Image& image, int factor) {
+    Image large;
+    large.width = image.width * factor;
+    large.height = image.height * factor;
+    large.hasAlpha = image.hasAlpha;
+    large.pixels.resize(static_cast<std::size_t>(large.width * large.height));
+    for (int y = 0; y < large.height; ++y) {
+        for (int x = 0; x < large.width; ++x) {
+            large.At(x, y) = image.At(x / factor, y / factor);
+        }
+    }
+    return large;
+}
+
 }  // namespace datagen

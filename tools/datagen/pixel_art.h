@@ -36,4 +36,7 @@ Palette ReadPalette(const std::string& path);
 Image PaintSheet(const std::string& path, const Palette& palette,
                  const std::map<std::string, Image>& earlier);
 
+// The image with every pixel made a factor x factor block: pixel art enlarged and still sharp.
+Image Enlarge(const Image& image, int factor);
+
 }  // namespace datagen

@@ -1,0 +1,23 @@
+# The day this version was released, as YYYY-MM-DD, read from the sign-off line of the Debian
+# changelog's entry (" -- NAME  Wed, 16 Dec 2026 21:30:00 +0000"), which stays its one record.
+function(brakka_release_date out_var changelog)
+  file(STRINGS ${changelog} signoff LIMIT_COUNT 1
+       REGEX "^ -- .*  [A-Z][a-z][a-z], [0-9][0-9]? [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9] ")
+  if(NOT signoff MATCHES ", ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "${changelog} has no sign-off line with a date")
+  endif()
+  set(day ${CMAKE_MATCH_1})
+  set(year ${CMAKE_MATCH_3})
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months ${CMAKE_MATCH_2} month)
+  if(month EQUAL -1)
+    message(FATAL_ERROR "${changelog}: '${CMAKE_MATCH_2}' is not a month")
+  endif()
+  math(EXPR month "${month} + 1")
+  foreach(part month day)
+    if(${part} LESS 10)
+      string(PREPEND ${part} 0)
+    endif()
+  endforeach()
+  set(${out_var} ${year}-${month}-${day} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,67 @@
+# shellcheck shell=bash
+# The one way the test command counts tests: every stage leaves JUnit files (ctest writes them
+# with --output-junit, the other runners with junit_case and junit_save), and the counts are
+# summed from those files alone. A test case passed when it ran and did not fail; one that
+# could not run counts as failed.
+
+junit_cases=()
+
+# tally JUNIT_FILE...: prints "PASSED FAILED" over every test case of the files; a file that is
+# missing or holds no test case counts as one failure, so a stage that ran nothing cannot pass.
+tally() {
+    local file passed=0 failed=0 counts good bad
+    for file in "$@"; do
+        counts="$(awk '/<testcase / { n++; if ($0 ~ /status="run"/) ok++ }
+            END { print ok + 0, n - ok }' "$file" 2>/dev/null)"
+        read -r good bad <<<"${counts:-0 0}"
+        if [ $((good + bad)) -eq 0 ]; then
+            bad=1
+        fi
+        passed=$((passed + good))
+        failed=$((failed + bad))
+    done
+    echo "$passed $failed"
+}
+
+# junit_case NAME PASSED: one test case for junit_save (PASSED is 1 or 0).
+junit_case() { junit_cases+=("$2 $1"); }
+
+# junit_save FILE SUITE: writes the cases given so far as a JUnit file, one test case each.
+junit_save() {
+    local case ok name
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo "<testsuite name=\"$(x_xml "$2")\" tests=\"${#junit_cases[@]}\">"
+        for case in "${junit_cases[@]}"; do
+            ok="${case%% *}"
+            name="$(x_xml "${case#* }")"
+            if [ "$ok" = 1 ]; then
+                echo "<testcase name=\"$name\" status=\"run\"></testcase>"
+            else
+                echo "<testcase name=\"$name\" status=\"fail\"><failure message=\"failed\"/></testcase>"
+            fi
+        done
+        echo '</testsuite>'
+    } >"$1"
+}
+x_xml() { sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g; s/"/\&quot;/g' <<<"$1"; }
+
+# say_tally NAME JUNIT_FILE...: the stage's last line, "NAME tests: N passed, M failed"; true
+# when none failed.
+say_tally() {
+    local name="$1" passed failed
+    shift
+    read -r passed failed < <(tally "$@")
+    echo "${name:+$name }tests: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
+
+# junit_failure FILE NAME: a JUnit file of one failed case, for a step that could not run its
+# tests (a build that failed).
+junit_failure() {
+    local kept=("${junit_cases[@]}")
+    junit_cases=()
+    junit_case "$2" 0
+    junit_save "$1" "$2"
+    junit_cases=("${kept[@]}")
+}
