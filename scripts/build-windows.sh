@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows game with mingw-w64 into build-windows/ and leaves the download,
-# build-windows/brakka-vornathrix-windows.zip, with brakka-replay.exe and the Windows tests
-# beside it. With --test it also runs them under Wine: the unit tests, the PNG fixture table
-# against Windows' own decoder, the golden replays through brakka-replay.exe (traces
-# byte-identical to the Linux ones), and the game from the unpacked zip in real windows (an X
-# server of its own with a window manager), its sound caught in a file.
+# Cross-builds the Windows game with mingw-w64 into build-windows/ and leaves the downloads,
+# build-windows/brakka-vornathrix-windows.zip and its installer (makensis)
+# brakka-vornathrix-windows-setup.exe, with brakka-replay.exe and the Windows tests beside them.
+# With --test it also runs them under Wine: the unit tests, the PNG fixture table against
+# Windows' own decoder, the golden replays through brakka-replay.exe (traces byte-identical to
+# the Linux ones), the game from the unpacked zip in real windows (an X server of its own with a
+# window manager), its sound caught in a file, and the installer's install, reinstall, upgrade
+# and uninstall.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -15,9 +17,9 @@ if [ "${1:-}" = "--test" ]; then
     # --test window: only the real-window tests, for a repeated run of them.
     [ $# -lt 2 ] || labels=("${@:2}")
 fi
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis)
 if [ "$run_tests" -eq 1 ]; then
-    packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
+    packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl icoutils)
 fi
 ensure_packages "${packages[@]}"
 build="$root/build-windows"
@@ -27,17 +29,27 @@ wine64=/usr/lib/wine/wine64
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS=ON >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" || exit 1
-echo "Windows download: $build/brakka-vornathrix-windows.zip"
+echo "Windows downloads: $build/brakka-vornathrix-windows.zip" \
+    "$build/brakka-vornathrix-windows-setup.exe"
 [ "$run_tests" -eq 1 ] || exit 0
 
 # A Wine prefix of the build's own, without the .NET and browser set-up, and without the crash
-# dialog that would hold a test run for good.
-export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# dialog that would hold a test run for good. Shortcuts the installer makes stay inside the
+# prefix: no menu entries for the desktop here.
+export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 180 "$wine64" wineboot -u >/dev/null 2>&1
     timeout 60 "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
         /v Debugger /d '' /f >/dev/null 2>&1
 fi
+# Wine links the user's Desktop and Documents to HOME: folders of the prefix's own instead, so
+# that a test's shortcuts and files never reach this computer's HOME.
+for folder in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    if [ -L "$folder" ]; then
+        rm "$folder" && mkdir "$folder"
+    fi
+done
 # The server of the set-up has no display; the one kept alive below must start with it.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true

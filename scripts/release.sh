@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes every download of one version into dist/, from a clean tree: the Debian package, the
-# Windows zip, and the web site (as a zip of the folder to serve) with its single-file page,
-# each named with the version of the CMake project, and SHA256SUMS over them.
+# Windows zip and installer, and the web site (as a zip of the folder to serve) with its
+# single-file page, each named with the version of the CMake project, and SHA256SUMS over them.
 #
 # usage: release.sh [--allow-dirty]   (a tree with changes not committed is refused)
 set -euo pipefail
@@ -20,16 +20,20 @@ version="$(sed -n 's/^project(BrakkaVornathrix VERSION \([0-9.]*\) .*/\1/p' CMak
 SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 dist="$root/dist"
-rm -rf "$dist" build-deb build-windows/zip build-web/site
+# The Windows zip and installer made afresh, the installer from the zip's folder.
+rm -rf "$dist" build-deb build-windows/zip build-windows/brakka-vornathrix-windows.zip \
+    build-windows/brakka-vornathrix-windows-setup.exe build-web/site
 mkdir -p "$dist"
 
 echo "== Debian package $version"
 deb="$(bash scripts/build-deb.sh | tail -n 1)"
 cp "$deb" "$dist/"
 
-echo "== Windows zip $version"
+echo "== Windows zip and installer $version"
 bash scripts/build-windows.sh
 cp build-windows/brakka-vornathrix-windows.zip "$dist/brakka-vornathrix-$version-windows.zip"
+cp build-windows/brakka-vornathrix-windows-setup.exe \
+    "$dist/brakka-vornathrix-$version-windows-setup.exe"
 
 echo "== web site $version"
 bash scripts/build-web.sh

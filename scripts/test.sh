@@ -71,7 +71,7 @@ stage "real-window tests" env -u DISPLAY SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dum
     --output-junit "$results/window.xml"
 expected+=("$results/window.xml")
 
-stage "Windows: cross-built, unit tests, replays and the zip's game under Wine" \
+stage "Windows: cross-built, unit tests, replays, the game and its installer under Wine" \
     bash "$root/scripts/build-windows.sh" --test
 expected+=("$results/windows-unit.xml" "$results/windows-window.xml")
 

@@ -80,8 +80,6 @@ namespace backend {
 bool Start(const kit::WindowSettings& settings, std::string* why) {
     closed = false;
     active = false;
-    // The client is measured in real pixels, so a scaled desktop keeps the pixels sharp.
-    SetProcessDPIAware();
     // Sleep to the millisecond, for the frame loop's 16 ms floor.
     timeBeginPeriod(1);
     if (!win32kit::OpenWindow(settings, WindowProcedure, why)) {

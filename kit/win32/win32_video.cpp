@@ -13,6 +13,7 @@
 #include "kit/core/backend.h"
 #include "kit/core/changed_rows.h"
 #include "kit/core/scale.h"
+#include "kit/win32/win32_dpi.h"
 
 namespace win32kit {
 namespace {
@@ -134,6 +135,17 @@ void WaitForCompositor() {
     }
 }
 
+// The scale Windows has for the window's monitor, in dots per inch (96 is 100 %), where
+// Windows can say it per window (Windows 10 1607 on); the plain scale elsewhere.
+constexpr UINT kPlainDpi = 96;
+UINT DpiOf(HWND hwnd) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    const auto get = reinterpret_cast<GetDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = get != nullptr ? get(hwnd) : 0;
+    return dpi != 0 ? dpi : kPlainDpi;
+}
+
 bool PointerOverClient() {
     POINT at{};
     return GetCursorPos(&at) && WindowFromPoint(at) == window;
@@ -180,9 +192,7 @@ bool OpenWindow(const kit::WindowSettings& settings, WNDPROC procedure, std::str
     }
     classRegistered = true;
 
-    RECT outer{0, 0, settings.width, settings.height};
-    AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
-    smallestWindow = SIZE{outer.right - outer.left, outer.bottom - outer.top};
+    smallestWindow = OuterSizeAt(settings.width, settings.height, kWindowStyle, kPlainDpi);
     // Centred in the desktop's work area, as the other backends open it.
     RECT work{};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -196,6 +206,13 @@ bool OpenWindow(const kit::WindowSettings& settings, WNDPROC procedure, std::str
         *why = ErrorLine("cannot open a window on the display");
         CloseWindow();
         return false;
+    }
+    // The frame at the scale of the monitor the window opened on, which may be thicker.
+    const SIZE opened = smallestWindow;
+    smallestWindow = OuterSizeAt(settings.width, settings.height, kWindowStyle, DpiOf(window));
+    if (smallestWindow.cx != opened.cx || smallestWindow.cy != opened.cy) {
+        SetWindowPos(window, nullptr, 0, 0, smallestWindow.cx, smallestWindow.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SetIcons(settings.iconResource);
     ShowWindow(window, SW_SHOW);
@@ -222,8 +239,7 @@ void CloseWindow() {
     shownFrame = std::vector<std::uint32_t>();
 }
 
-bool HandleVideoMessage(HWND hwnd, UINT message, WPARAM /*wParam*/, LPARAM lParam,
-                        LRESULT* result) {
+bool HandleVideoMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT paint;
@@ -243,6 +259,21 @@ bool HandleVideoMessage(HWND hwnd, UINT message, WPARAM /*wParam*/, LPARAM lPara
             shownFrame.clear();
             InvalidateRect(hwnd, nullptr, FALSE);
             return false;
+        case WM_DPICHANGED: {
+            // Another monitor's scale: the client is still measured in real pixels, so only the
+            // frame changes; the picture keeps its whole-number scale in whatever client results.
+            smallestWindow = OuterSizeAt(screenWidth, screenHeight, kWindowStyle, HIWORD(wParam));
+            if (!fullScreen) {
+                const RECT r =
+                    WindowForNewScale(*reinterpret_cast<const RECT*>(lParam), smallestWindow);
+                SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            shownFrame.clear();
+            InvalidateRect(hwnd, nullptr, FALSE);
+            *result = 0;
+            return true;
+        }
         case WM_GETMINMAXINFO:
             if (!fullScreen) {
                 auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
