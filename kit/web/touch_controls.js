@@ -344,6 +344,28 @@ mergeInto(LibraryManager.library, {
         screen.orientation.lock('landscape').catch(function() {});
       }
     },
+    // The page's own events the controls follow, added when the page opens and removed when it
+    // closes.
+    pageListeners: function(add) {
+      var listeners = [
+        [window, 'pointerdown', BrakkaTouch.onTouch, true],
+        [window, 'touchstart', BrakkaTouch.onTouch, true],
+        [window, 'touchend', BrakkaTouch.onTouchEnd, true],
+        [window, 'touchcancel', BrakkaTouch.onTouchEnd, true],
+        [window, 'keydown', BrakkaTouch.onKey, true],
+        [window, 'blur', BrakkaTouch.releaseAll, false],
+        [document, 'fullscreenchange', BrakkaTouch.onFullScreen, false],
+        [window, 'contextmenu', BrakkaTouch.onContextMenu, true],
+      ];
+      for (var i = 0; i < listeners.length; ++i) {
+        var l = listeners[i];
+        if (add) {
+          l[0].addEventListener(l[1], l[2], l[3]);
+        } else {
+          l[0].removeEventListener(l[1], l[2], l[3]);
+        }
+      }
+    },
     // The long-press menu never opens over the game on a touch page.
     onContextMenu: function(e) {
       if (BrakkaTouch.active()) e.preventDefault();
@@ -355,14 +377,7 @@ mergeInto(LibraryManager.library, {
     if (typeof document === 'undefined') return;
     BrakkaTouch.open = true;
     BrakkaPage.placeForTouch = BrakkaTouch.place;
-    window.addEventListener('pointerdown', BrakkaTouch.onTouch, true);
-    window.addEventListener('touchstart', BrakkaTouch.onTouch, true);
-    window.addEventListener('touchend', BrakkaTouch.onTouchEnd, true);
-    window.addEventListener('touchcancel', BrakkaTouch.onTouchEnd, true);
-    window.addEventListener('keydown', BrakkaTouch.onKey, true);
-    window.addEventListener('blur', BrakkaTouch.releaseAll);
-    document.addEventListener('fullscreenchange', BrakkaTouch.onFullScreen);
-    window.addEventListener('contextmenu', BrakkaTouch.onContextMenu, true);
+    BrakkaTouch.pageListeners(true);
     // A phone or tablet is laid out for touch from the first frame; the controls wait for a touch.
     BrakkaTouch.place();
   },
@@ -373,14 +388,7 @@ mergeInto(LibraryManager.library, {
     BrakkaTouch.show(false);
     BrakkaTouch.open = false;
     BrakkaPage.placeForTouch = null;
-    window.removeEventListener('pointerdown', BrakkaTouch.onTouch, true);
-    window.removeEventListener('touchstart', BrakkaTouch.onTouch, true);
-    window.removeEventListener('touchend', BrakkaTouch.onTouchEnd, true);
-    window.removeEventListener('touchcancel', BrakkaTouch.onTouchEnd, true);
-    window.removeEventListener('keydown', BrakkaTouch.onKey, true);
-    window.removeEventListener('blur', BrakkaTouch.releaseAll);
-    document.removeEventListener('fullscreenchange', BrakkaTouch.onFullScreen);
-    window.removeEventListener('contextmenu', BrakkaTouch.onContextMenu, true);
+    BrakkaTouch.pageListeners(false);
   },
 
   brakka_touch_other_input__deps: ['$BrakkaTouch'],

@@ -1,8 +1,26 @@
-// The checks of a page test program: a line for each, run groups that fail as a check when they
+// The command line and the checks of a page test program: a line for each check, run groups that fail as a check when they
 // throw, and the tally, printed last as "NAME tests: N passed, M failed" and written as a JUnit
 // file for the test command.
 'use strict';
 const fs = require('fs');
+const path = require('path');
+
+// readArgs(program, required): the program's --name value pairs; the paths it cannot go
+// without made absolute, and a missing one ends the program with status 2.
+function readArgs(program, required) {
+  const args = {};
+  for (let i = 2; i + 1 < process.argv.length; i += 2) {
+    args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+  }
+  for (const name of required) {
+    if (!args[name]) {
+      console.error(`${program}: --${name} is missing`);
+      process.exit(2);
+    }
+    args[name] = path.resolve(args[name]);
+  }
+  return args;
+}
 
 // checkList(only): check(name, ok, detail), run(name, body) (skipped unless its name holds
 // `only`, where given) and finish(suite, junitFile), which returns the exit status.
@@ -38,4 +56,4 @@ function writeJunit(file, suite, results) {
       `tests="${results.length}">\n${cases.join('\n')}\n</testsuite>\n`);
 }
 
-module.exports = {checkList};
+module.exports = {checkList, readArgs};

@@ -13,21 +13,11 @@
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
-const {checkList} = require('./checks.js');
+const {checkList, readArgs} = require('./checks.js');
 const {sandboxFlags} = require('./game_page.js');
 const {serve} = require('./serve.js');
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) {
-  args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-}
-for (const name of ['site', 'rebuilt-site']) {
-  if (!args[name]) {
-    console.error(`site_test.js: --${name} is missing`);
-    process.exit(2);
-  }
-  args[name] = path.resolve(args[name]);
-}
+const args = readArgs('site_test.js', ['site', 'rebuilt-site']);
 const chromium = args.chromium || '/usr/bin/chromium';
 const keep = args.keep || '';
 

@@ -15,21 +15,11 @@ const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
-const {checkList} = require('./checks.js');
+const {checkList, readArgs} = require('./checks.js');
 const {serve} = require('./serve.js');
 const {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor} = require('./game_page.js');
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) {
-  args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-}
-for (const name of ['site', 'replay', 'data']) {
-  if (!args[name]) {
-    console.error(`touch_test.js: --${name} is missing`);
-    process.exit(2);
-  }
-  args[name] = path.resolve(args[name]);
-}
+const args = readArgs('touch_test.js', ['site', 'replay', 'data']);
 const chromium = args.chromium || '/usr/bin/chromium';
 const shots = args.shots || '';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brakka-touch-'));
