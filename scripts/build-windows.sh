@@ -56,12 +56,13 @@ done
 
 source "$root/tests/support/x_session.sh"
 source "$root/tests/support/tally.sh"
-on_exit '/usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>/dev/null'
 
 # One X server for every Wine program of the run, as Wine's desktop process stays on the display
 # it first met; a screen larger than 2x the game's, so full screen shows a scale and bars.
 x_start 1400x900x24
 wm_start
+# Registered last, so Wine's programs end before their X server does.
+on_exit '/usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>/dev/null'
 
 # A kept-alive server, and COM's service started outside ctest: a service the first test
 # started would hold ctest's output pipe open until the test's timeout.

@@ -37,7 +37,8 @@ int Usage() {
         "  level that fits best, or with --plain-sum at its own level).\n"
         "  --exact also prints FRAMES GAPS: how many frames from there on hold the sound's\n"
         "  own samples exactly, on every channel, as a mixer playing it alone gives them,\n"
-        "  looping, and how many silent frames of the sink's came between them.\n"
+        "  looping, and how many silent frames of the sink's came between them; OFFSET_S is\n"
+        "  then where that run starts, the longest within 0.25 s of the best match.\n"
         "  --close-gaps first takes every silent stretch of 64 frames or more out\n");
     return 2;
 }
@@ -382,8 +383,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "audio_match: --exact needs the sound at the capture's rate\n");
         return 2;
     }
-    const ExactRun run = ExactFrames(captureBytes, channels, pcm, best.at);
-    std::printf("%.3f %.3f %llu %llu\n", best.score, static_cast<double>(best.at) / rate,
+    // A silent stretch of the sink's within the opening can move the best match off the
+    // sound's first frame by up to its length: the exact run is the longest one near it.
+    const auto reach = static_cast<std::size_t>(rate / 4);
+    std::size_t exactAt = best.at;
+    ExactRun run = ExactFrames(captureBytes, channels, pcm, best.at);
+    for (std::size_t at = best.at > reach ? best.at - reach : 0; at <= best.at + reach; ++at) {
+        const ExactRun tried = ExactFrames(captureBytes, channels, pcm, at);
+        if (tried.frames > run.frames) {
+            run = tried;
+            exactAt = at;
+        }
+    }
+    std::printf("%.3f %.3f %llu %llu\n", best.score, static_cast<double>(exactAt) / rate,
                 static_cast<unsigned long long>(run.frames),
                 static_cast<unsigned long long>(run.gaps));
     return 0;

@@ -11,8 +11,9 @@ audio_match="${4:-}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/screen_checks.sh"
 
-game_folders window
+# The X server first, so that it is stopped last: a game whose server goes first can crash.
 x_start "${own_screen:-1024x768x24}"
+game_folders window
 for f in vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
     cp "$data/$f" "$game_dir/" && cp "$data/$f" "$replay_dir/" || fail "cannot copy $data/$f"
 done

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -140,13 +141,32 @@ TEST_F(RealLoop, CloseMessageEndsTheGameAtTheTopOfTheNextFrame) {
 // moves its 2 pixels from the last frame before to the first frame after), and that first frame
 // back is not held to the floor, as its wait counts from the frame before the pause.
 TEST_F(RealLoop, InTheBackgroundNoFrameRunsAndTheFirstFrameBackHasNoWait) {
-    constexpr int kAwayFrame = 30;
+    // Early, so that the craft, flying right from frame 2, is still short of its right bound
+    // however late the focus moves on a busy machine.
+    constexpr int kAwayFrame = 10;
     constexpr int kStickX = 0;
+    // Frames to run once the focus is back, and a bound for a focus that never goes.
+    constexpr int kFramesBack = 30;
+    constexpr int kMostFrames = kAwayFrame + 1200;
     std::vector<int> craftX;
     bool focusMoved = false;
+    int closeFrame = kMostFrames;
+    std::string window;
+    std::string root;
+    auto lastHandler = std::chrono::steady_clock::now();
     game.afterHandler = [&] {
         craftX.push_back(game.Craft().x);
+        // The handler does not run while the game waits for the focus: a long pause since the
+        // last one means the focus has been away and is back.
+        const auto now = std::chrono::steady_clock::now();
+        if (game.frames > kAwayFrame && now - lastHandler > std::chrono::milliseconds(500) &&
+            closeFrame == kMostFrames) {
+            closeFrame = game.frames + kFramesBack;
+        }
         if (game.frames == 1) {
+            window = player::FindWindow("Brakka Vornathrix", getpid());
+            root = player::Capture("xwininfo -root | awk '/Window id/ {print $4}'");
+            root = root.substr(0, root.find('\n'));
             sdlhooks::AttachPad(sdlhooks::PadKind::kJoystick);
             sdlhooks::SetButton(kStartButton, true);
             sdlhooks::StartPresentClock();
@@ -154,24 +174,25 @@ TEST_F(RealLoop, InTheBackgroundNoFrameRunsAndTheFirstFrameBackHasNoWait) {
             sdlhooks::SetButton(kStartButton, false);
             sdlhooks::SetAxis(kStickX, 32767);
         } else if (game.frames == kAwayFrame) {
-            const std::string window = player::FindWindow("Brakka Vornathrix", getpid());
-            const std::string root =
-                player::Capture("xwininfo -root | awk '/Window id/ {print $4}'");
-            focusMoved =
-                !window.empty() && std::system(("xdotool windowfocus " + root).c_str()) == 0 &&
-                std::system(
-                    ("(sleep 1; xdotool windowfocus " + window + ") >/dev/null 2>&1 &").c_str()) ==
-                    0;
-        } else if (game.frames == kAwayFrame + 60) {
+            // Moved beside the game, so that no frame waits while xdotool starts on a busy
+            // machine: that would be a pause of its own.
+            focusMoved = !window.empty() &&
+                         std::system(("(xdotool windowfocus " + root + "; sleep 1; xdotool " +
+                                      "windowfocus " + window + ") >/dev/null 2>&1 &")
+                                         .c_str()) == 0;
+        }
+        if (game.frames == closeFrame) {
             sdlhooks::PushWindowClose();
         }
+        lastHandler = std::chrono::steady_clock::now();
     };
     ASSERT_EQ(player::RunGame(game), 0);
     ASSERT_TRUE(focusMoved);
     const std::vector<double> times = sdlhooks::PresentTimes();
     ASSERT_EQ(times.size(), craftX.size());
-    std::size_t gap = 1;
-    for (std::size_t i = 1; i < times.size(); ++i) {
+    // The pause looked for comes after the focus was moved; frame 1 looks up the windows.
+    std::size_t gap = kAwayFrame;
+    for (std::size_t i = kAwayFrame; i < times.size(); ++i) {
         if (times[i] - times[i - 1] > times[gap] - times[gap - 1]) {
             gap = i;
         }

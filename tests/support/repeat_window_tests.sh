@@ -9,6 +9,8 @@
 #         web    the page tests of scripts/test-web.sh
 #   NAME   a name for the series (default STAGE): its JUnit files and logs go to
 #          build-repeat/NAME/RUN/.
+#        repeat_window_tests.sh table NAME
+#   prints each test's failures over a series already run.
 #        repeat_window_tests.sh busy
 #   keeps the machine busy until stopped: a sanitizer build of the game from scratch, over and
 #   over, on every core, in build-busy/.
@@ -25,6 +27,21 @@ if [ "${1:-}" = busy ]; then
             -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless >/dev/null &&
             cmake --build "$root/build-busy" -j "$(nproc)" >/dev/null
     done
+fi
+
+# failures_table SERIES_DIR: each test's runs and failures over the series, from its JUnit files.
+failures_table() {
+    local xml
+    for xml in "$1"/*/*.xml; do
+        awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+            gsub(/ /, "_", name); print name, ($0 ~ /status="run"/) ? 0 : 1 }' "$xml"
+    done | awk '{ runs[$1]++; bad[$1] += $2 } END { for (t in runs)
+        printf "%-60s %3d runs %3d failed\n", t, runs[t], bad[t] }' | sort
+}
+
+if [ "${1:-}" = table ]; then
+    failures_table "$root/build-repeat/${2:?usage: repeat_window_tests.sh table NAME}"
+    exit 0
 fi
 
 stage="${1:?usage: repeat_window_tests.sh STAGE RUNS [NAME]}"
@@ -76,10 +93,5 @@ for ((run = 1; run <= runs; run++)); do
         tee -a "$series/runs.txt"
 done
 
-# Each test's failures over the series, from the JUnit files alone.
 echo "test failures over $runs runs of $stage:"
-for xml in "$series"/*/*.xml; do
-    awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
-        print name, ($0 ~ /status="run"/) ? 0 : 1 }' "$xml"
-done | awk '{ runs[$1]++; bad[$1] += $2 } END { for (t in runs) printf "%-45s %3d runs %3d failed\n",
-    t, runs[t], bad[t] }' | sort | tee "$series/table.txt"
+failures_table "$series" | tee "$series/table.txt"

@@ -92,21 +92,21 @@ bomb_boxes() {
         awk '/srgb\(255,255,255\)/ { split($2, b, /[x+]/); print b[1], b[2], b[3] + 250, b[4] + 233 }'
 }
 
-# watch_bomb_fall SECONDS: with the bomb key held, screenshots until a bomb is seen falling down
-# and to the left, as many pixels each way, between two of them; says where. Each shape is held
-# against each of the same size in the screenshot before, so a missile or an enemy in the
-# picture does not hide the bomb, however far apart a busy machine takes the two.
+# watch_bomb_fall SECONDS: with the bomb key held, takes pairs of screenshots a few frames apart
+# until a bomb is seen falling down and to the left between the two, as many pixels each way;
+# says where. Each shape is held against each of the same size in the other picture, so a
+# missile, an enemy or the terrain in the picture does not hide the bomb.
 watch_bomb_fall() {
-    bomb_last=""
     wait_for "$1" "bomb seen falling down and to the left" x_bomb_fell
     note "a bomb fell $bomb_fall"
 }
 x_bomb_fell() {
-    local boxes
-    shot "$work/bomb.png"
-    boxes="$(bomb_boxes "$work/bomb.png")"
-    seen="'$(echo $boxes)' after '$(echo $bomb_last)'"
-    bomb_fall="$(printf '%s\n' "$bomb_last" | awk -v now="$boxes" 'NF == 4 {
+    local before after
+    shot_pair "$work/bomb_a.png" "$work/bomb_b.png"
+    before="$(bomb_boxes "$work/bomb_a.png")"
+    after="$(bomb_boxes "$work/bomb_b.png")"
+    seen="'$(echo $before)' then '$(echo $after)'"
+    bomb_fall="$(printf '%s\n' "$before" | awk -v now="$after" 'NF == 4 {
         n = split(now, line, "\n")
         for (i = 1; i <= n; i++) {
             split(line[i], b, " ")
@@ -116,7 +116,6 @@ x_bomb_fell() {
             }
         }
     }')"
-    bomb_last="$boxes"
     [ -n "$bomb_fall" ]
 }
 

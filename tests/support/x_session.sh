@@ -166,6 +166,16 @@ shot() {
     rm -f "$1.err"
 }
 
+# shot_pair FILE_A FILE_B [WINDOW]: two screenshots one right after the other, from one import,
+# so that they are a few frames apart however slowly the machine starts a program.
+shot_pair() {
+    local stem="$1.pair"
+    import -window "${3:-$win}" -snaps 2 "png:$stem-%d.png" 2>"$1.err" ||
+        fail "screenshots failed: $(cat "$1.err")"
+    mv "$stem-0.png" "$1" && mv "$stem-1.png" "$2" || fail "import took no two screenshots"
+    rm -f "$1.err"
+}
+
 # key_down KEY... / key_up KEY...: real key events through XTEST, to whichever window has the
 # focus (Wine ignores events sent to a window directly). A key still down at exit is let go: a
 # key left down in a shared server would reach the next test.

@@ -31,8 +31,10 @@ covers_screen() {
 }
 x_screen_is_title() {
     shot "$work/screen.png" root
-    seen="$(differing "$work/screen.png" "$work/expected.png") pixels differ"
-    [ "$seen" = "0 pixels differ" ]
+    local diff
+    diff="$(differing "$work/screen.png" "$work/expected.png")"
+    seen="$diff pixels differ, the game's client area at $(window_geometry "$win") (W H X Y)"
+    [ "$diff" -eq 0 ]
 }
 # shows_title: the window shows the title again within 20 s.
 shows_title() { within 20 x_window_is_title; }

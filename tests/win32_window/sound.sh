@@ -43,11 +43,16 @@ match() {
         "$rate" "$channels" "$(winepath_of "$work/$sound")" "$from" "$to" "$@" 2>/dev/null |
         tr -d '\r') || fail "audio_match $sound failed"
 }
+# The opening is heard on the mixer's stream, the sink's silence taken out as for the sounds
+# below: a busy machine can leave a stretch of it within the theme's first second.
+match vorn11.wav 0 1 --close-gaps
+opening_corr="$corr"
 match vorn11.wav 0 1 --exact
 theme_frames=$(awk -v t="$start_at" -v a="$at" -v r="$rate" 'BEGIN { printf "%d", (t - a) * r }')
-note "theme (vorn11.wav): correlation $corr at $at s, then $frames frames exactly the theme's," \
-    "with $gaps silent frames of the file sink's between them"
-awk -v c="$corr" 'BEGIN { exit !(c >= 0.99) }' || fail "the theme does not open the sound"
+note "theme (vorn11.wav): correlation $opening_corr on the mixer's stream, at $at s of the" \
+    "capture; then $frames frames exactly the theme's, with $gaps silent frames of the file" \
+    "sink's between them"
+awk -v c="$opening_corr" 'BEGIN { exit !(c >= 0.99) }' || fail "the theme does not open the sound"
 # Up to the round's start, nothing but the theme, sample for sample. The file sink has no clock
 # and plays silence where the game's pace left it waiting, more of it the busier the machine:
 # the theme itself must still be most of what was played.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs a command on an X server of its own (a 24-bit Xvfb screen on the first free display, or
-# the screen given by --screen WxHxDEPTH), for the gtest window programs, and ends with the
-# command's status.
+# Runs a command on an X server of its own (an Xvfb on the first free display, 1024x768x24 or
+# the screen given), for the gtest window programs, and ends with the command's status.
+# usage: run_under_xvfb.sh [--screen WxHxDEPTH] COMMAND...
 set -uo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
-screen=""
-if [ "${1:-}" = "--screen" ]; then
+screen=1024x768x24
+if [ "${1:-}" = --screen ]; then
     screen="$2"
     shift 2
 fi
