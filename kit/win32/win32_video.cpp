@@ -36,6 +36,11 @@ int screenHeight = 400;
 std::vector<std::uint32_t> shownFrame;
 // The last frame presented, redrawn when Windows asks for a repaint between frames.
 const std::uint32_t* lastFrame = nullptr;
+// A repaint can be lost while the window is being resized (seen under Wine on a busy machine:
+// the window covered the screen and kept half of an old picture for good, since a still title
+// changes no row). The whole frame is drawn again once a second, so such a loss heals itself.
+constexpr int kWholeRedrawFrames = 60;
+int framesSinceWhole = 0;
 
 // A window manager can answer the request to cover the monitor with the window's old size
 // while it is still redecorating it: the request is made again, a few frames at most.
@@ -114,6 +119,7 @@ bool DrawWhole(HDC dc, const std::uint32_t* pixels) {
         return false;
     }
     shownFrame.assign(pixels, pixels + static_cast<std::size_t>(screenWidth) * screenHeight);
+    framesSinceWhole = 0;
     return true;
 }
 
@@ -353,7 +359,8 @@ int Present(const std::uint32_t* pixels, int width, int height) {
     lastFrame = pixels;
     CheckFullScreen();
     const HDC dc = GetDC(window);
-    const bool whole = shownFrame.size() != static_cast<std::size_t>(width) * height;
+    const bool whole = shownFrame.size() != static_cast<std::size_t>(width) * height ||
+                       ++framesSinceWhole >= kWholeRedrawFrames;
     const bool drawn = whole ? DrawWhole(dc, pixels) : DrawChanged(dc, pixels);
     ReleaseDC(window, dc);
     WaitForCompositor();
