@@ -175,7 +175,8 @@ TEST_F(RealLoop, InTheBackgroundNoFrameRunsAndTheFirstFrameBackHasNoWait) {
             sdlhooks::SetAxis(kStickX, 32767);
         } else if (game.frames == kAwayFrame) {
             // Moved beside the game, so that no frame waits while xdotool starts on a busy
-            // machine: that would be a pause of its own.
+            // machine: that would be a pause of its own. The focus stays away a fixed second:
+            // the pause it makes is what this test measures.
             focusMoved = !window.empty() &&
                          std::system(("(xdotool windowfocus " + root + "; sleep 1; xdotool " +
                                       "windowfocus " + window + ") >/dev/null 2>&1 &")

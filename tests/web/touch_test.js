@@ -45,7 +45,6 @@ const devices = [
 const device = (name) => devices.find((d) => d.name === name);
 const scorePanelRows = 40;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const replay = headlessGame({replayProgram: args.replay, data: args.data, work});
 
@@ -161,6 +160,12 @@ async function accessibleNames(page) {
 const inputFrom = (page, from) => page.evaluate((f) => window.brakkaTestHooks.input.slice(f),
                                                from);
 const frames = (page) => page.evaluate(() => window.brakkaTestHooks.frames);
+// Waits until the page has drawn n more frames, so that a screenshot shows the layout drawn.
+async function framesPass(page, n) {
+  const at = await frames(page);
+  await waitFor(page, (until) => window.brakkaTestHooks.frames >= until, `${n} more frames`,
+                20000, at + n);
+}
 
 // Waits for a frame after this moment whose input bits are `bits`.
 async function waitForBits(page, bits, what) {
@@ -248,7 +253,7 @@ async function main() {
       const placed = ['left', 'top', 'width', 'height'].every(
           (k) => near(before.picture[k], want[k]));
       const hiddenBefore = Object.values(before.controls).every((box) => box === null);
-      await sleep(100);
+      await framesPass(page, 3);
       const shot = decodePng(await page.screenshot({type: 'png'}));
       await saveShot(page, `touch-${d.name}-title.png`);
       let sharp;
@@ -269,7 +274,7 @@ async function main() {
       const names = await accessibleNames(page);
       await tapControl(page, fingers, shown.controls['touch-start']);
       await roundStartFrame(page);
-      await sleep(100);
+      await framesPass(page, 3);
       await saveShot(page, `touch-${d.name}-round.png`);
       const wantNames = ['Bomb', 'Fly', 'Full screen', 'Sound', 'Start'];
       check(name, placed && hiddenBefore && sharp === 0 && faults.length === 0 &&

@@ -26,12 +26,10 @@ other_focused() {
     [ "$(focused_window)" = "$other" ]
 }
 wait_for 10 "focus on the other window" other_focused
-# The game stops at its next frame: wait until two pictures 0.1 s apart are the same, then
-# give it a fixed 0.8 s, which is what this checks: nothing moves in that time.
+# The game stops at its next frame: wait until two pictures a few frames apart are the same,
+# then give it a fixed 0.8 s, which is what this checks: nothing moves in that time.
 still() {
-    shot "$work/away_1.png"
-    sleep 0.1
-    shot "$work/away_0.png"
+    shot_pair "$work/away_0.png" "$work/away_1.png"
     [ "$(differing "$work/away_0.png" "$work/away_1.png")" -eq 0 ]
 }
 wait_for 10 "still picture with the other window in front" still
