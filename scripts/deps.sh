@@ -52,6 +52,7 @@ WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev googletest nodejs py
 # npm comes with Debian's nodejs as a package of its own, and within other builds of node.
 WEB_TEST_PACKAGES=(chromium)
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev
-               libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl)
+               libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl
+               x11-xkb-utils)
 # Making and checking the Debian package: dpkg-shlibdeps and dpkg-buildflags, file for cpack.
 DEB_PACKAGES=(dpkg-dev file lintian)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/core/image.h"
-#include "kit/core/ops_system.h"
+#include "kit/core/kit_state.h"
 #include "kit/core/screen.h"
 #include "kit/core/whole_file.h"
 #include "kit/kit.h"

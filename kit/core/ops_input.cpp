@@ -3,7 +3,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/input.h"
-#include "kit/core/ops_system.h"
+#include "kit/core/kit_state.h"
 #include "kit/kit.h"
 
 int IsKeyDown(int keyCode) {

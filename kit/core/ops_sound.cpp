@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "kit/core/backend.h"
+#include "kit/core/kit_state.h"
 #include "kit/core/mixer.h"
-#include "kit/core/ops_system.h"
 #include "kit/core/sound.h"
 #include "kit/core/whole_file.h"
 #include "kit/kit.h"
@@ -34,6 +34,10 @@ void MixOutput(std::int16_t* out, std::size_t frames) {
 bool SwitchSound() {
     const SoundLock lock;
     mixer.SetMuted(!mixer.Muted());
+    return mixer.Muted();
+}
+bool SoundMuted() {
+    const SoundLock lock;
     return mixer.Muted();
 }
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels) {

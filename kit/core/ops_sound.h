@@ -15,6 +15,8 @@ void MixOutput(std::int16_t* out, std::size_t frames);
 // Called by a backend when the player presses the sound switch (M): mutes the kit's mixer, or
 // unmutes it when muted. Returns true when it is muted now. Takes the sound lock.
 bool SwitchSound();
+// True while the sound switch has the kit's mixer muted.
+bool SoundMuted();
 
 // Called by a backend whose platform plays the voices itself (the browser's sound graph), when
 // a sound first starts: the kit's decoded copy of it at kMixRate. False for no such sound.

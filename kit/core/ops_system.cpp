@@ -1,32 +1,18 @@
 // The kit's start and stop, its message pump, clock, sleep and message box.
-#include "kit/core/ops_system.h"
-
 #include <cstdio>
 #include <string>
 
 #include "kit/core/backend.h"
 #include "kit/core/input.h"
+#include "kit/core/kit_state.h"
 #include "kit/core/ops_image.h"
 #include "kit/core/ops_sound.h"
-#include "kit/core/ops_video.h"
 #include "kit/core/random.h"
 #include "kit/core/screen.h"
 #include "kit/kit.h"
 
-namespace {
-
-bool started = false;
-
-}  // namespace
-
-namespace kit {
-bool KitStarted() {
-    return started;
-}
-}  // namespace kit
-
 int InitKit() {
-    if (started) {
+    if (kit::KitStarted()) {
         return 0;
     }
     const kit::WindowSettings& settings = kit::RecordedWindow();
@@ -37,7 +23,7 @@ int InitKit() {
         std::fprintf(stderr, "%s\n", why.c_str());
         return -1;
     }
-    started = true;
+    kit::MarkKitStarted(true);
     kit::ReleaseAllKeys();
     kit::SetPad(kit::PadState{});
     kit::Generator().Seed(backend::Milliseconds());
@@ -45,10 +31,10 @@ int InitKit() {
 }
 
 int EndKit() {
-    if (!started) {
+    if (!kit::KitStarted()) {
         return 0;
     }
-    started = false;
+    kit::MarkKitStarted(false);
     kit::ForgetImages();
     // The device closes first, so that what it played to the end is what the game left playing.
     const int result = backend::Stop();
@@ -58,7 +44,7 @@ int EndKit() {
 }
 
 int PumpMessages() {
-    return started ? backend::Pump() : -1;
+    return kit::KitStarted() ? backend::Pump() : -1;
 }
 
 int NowMilliseconds(int /*flag*/) {

@@ -1,26 +1,14 @@
 // The window and screen operations: the mode recorded before InitKit, the cursor, the draw
 // target and the present.
-#include "kit/core/ops_video.h"
-
 #include <algorithm>
 
-#include "kit/core/ops_system.h"
+#include "kit/core/backend.h"
+#include "kit/core/kit_state.h"
 #include "kit/core/screen.h"
 #include "kit/kit.h"
 
-namespace {
-
-kit::WindowSettings settings;
-
-}  // namespace
-
-namespace kit {
-const WindowSettings& RecordedWindow() {
-    return settings;
-}
-}  // namespace kit
-
 int SetWindowCaption(const char* text) {
+    kit::WindowSettings& settings = kit::RecordedWindow();
     settings.caption = text != nullptr ? text : "";
     if (kit::KitStarted()) {
         backend::SetCaption(settings.caption.c_str());
@@ -29,7 +17,7 @@ int SetWindowCaption(const char* text) {
 }
 
 int SetWindowIconResource(int id) {
-    settings.iconResource = id;
+    kit::RecordedWindow().iconResource = id;
     return 0;
 }
 
@@ -38,6 +26,7 @@ int SetScreenMode(int width, int height, int colourBits, int refreshRate) {
         return -1;
     }
     if (!kit::KitStarted()) {
+        kit::WindowSettings& settings = kit::RecordedWindow();
         settings.width = width;
         settings.height = height;
         settings.colourBits = colourBits;
@@ -48,7 +37,7 @@ int SetScreenMode(int width, int height, int colourBits, int refreshRate) {
 
 int ChangeWindowMode(int windowed) {
     if (!kit::KitStarted()) {
-        settings.windowed = windowed != 0;
+        kit::RecordedWindow().windowed = windowed != 0;
     }
     return 0;
 }
@@ -62,6 +51,7 @@ int SetCursorVisible(int visible) {
 
 int SetCursorPosition(int x, int y) {
     if (kit::KitStarted()) {
+        const kit::WindowSettings& settings = kit::RecordedWindow();
         const int clampedX = x < 0 ? 0 : (x > settings.width ? settings.width : x);
         const int clampedY = y < 0 ? 0 : (y > settings.height ? settings.height : y);
         backend::MoveCursor(clampedX, clampedY);

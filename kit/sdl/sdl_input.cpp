@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kit/core/input.h"
+#include "kit/core/kit_keys.h"
 #include "kit/core/ops_sound.h"
 #include "kit/sdl/sdl_video.h"
 
@@ -155,31 +156,35 @@ constexpr ControllerButton kControllerButtons[] = {
 
 constexpr int kPadButtons = 24;
 
-// Alt+Enter and F11 switch full screen and are kept from the game: F11 always, Return from its
-// press with Alt held until it is let go.
-bool returnSwallowed = false;
+kit::KeyPresses keyPresses;
 
-bool SwallowedKey(SDL_Scancode scancode) {
-    return scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && returnSwallowed);
+// What the key is labelled on the player's layout: SDL's key code is the character it types.
+std::uint32_t KeyLabel(SDL_Keycode key) {
+    return key < 0 || (key & SDLK_SCANCODE_MASK) != 0 ? 0u : static_cast<std::uint32_t>(key);
 }
 
-// True when the key event switched full screen (or belongs to a press that did).
-bool FullScreenKey(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode scancode = key.keysym.scancode;
-    const bool down = key.type == SDL_KEYDOWN;
-    if (scancode == SDL_SCANCODE_RETURN && down && (key.keysym.mod & KMOD_ALT) != 0) {
-        returnSwallowed = true;
+void HandleKey(const SDL_KeyboardEvent& key) {
+    kit::KeyEvent event;
+    event.down = key.type == SDL_KEYDOWN;
+    event.repeat = key.repeat != 0;
+    event.place = DirectInputCode(key.keysym.scancode);
+    event.label = KeyLabel(key.keysym.sym);
+    event.alt = (key.keysym.mod & KMOD_ALT) != 0;
+    switch (kit::DecideKey(&keyPresses, event)) {
+        case kit::KeyAction::kToGame:
+            if (!event.repeat) {
+                kit::SetKeyDown(event.place, event.down);
+            }
+            break;
+        case kit::KeyAction::kSwitchFullScreen:
+            ToggleFullScreen();
+            break;
+        case kit::KeyAction::kSwitchSound:
+            kit::SwitchSound();
+            break;
+        case kit::KeyAction::kKeep:
+            break;
     }
-    if (!SwallowedKey(scancode)) {
-        return false;
-    }
-    if (down && key.repeat == 0) {
-        ToggleFullScreen();
-    }
-    if (!down && scancode == SDL_SCANCODE_RETURN) {
-        returnSwallowed = false;
-    }
-    return true;
 }
 
 // The one pad the game reads: a recognised controller, or else a raw joystick.
@@ -277,24 +282,15 @@ void ClosePad() {
     padId = -1;
 }
 
+void ForgetKeyPresses() {
+    keyPresses = kit::KeyPresses{};
+}
+
 void HandleInputEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (FullScreenKey(event.key)) {
-                break;
-            }
-            // M is the player's sound switch, not a key of the game.
-            if (event.key.keysym.scancode == SDL_SCANCODE_M) {
-                if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-                    kit::SwitchSound();
-                }
-                break;
-            }
-            if (event.key.repeat == 0) {
-                kit::SetKeyDown(DirectInputCode(event.key.keysym.scancode),
-                                event.type == SDL_KEYDOWN);
-            }
+            HandleKey(event.key);
             break;
         case SDL_JOYDEVICEADDED:
             // A controller sends this too, before its SDL_CONTROLLERDEVICEADDED.
@@ -320,7 +316,9 @@ void ReadInputLevels() {
     const Uint8* keys = SDL_GetKeyboardState(&count);
     for (const KeyCode& k : kKeyCodes) {
         if (k.scancode < count) {
-            kit::SetKeyDown(k.directInput, keys[k.scancode] != 0 && !SwallowedKey(k.scancode));
+            const bool kept = kit::KeptFromGame(keyPresses, k.directInput,
+                                                KeyLabel(SDL_GetKeyFromScancode(k.scancode)));
+            kit::SetKeyDown(k.directInput, keys[k.scancode] != 0 && !kept);
         }
     }
     if (joystick == nullptr) {

@@ -12,6 +12,8 @@ int DirectInputCode(SDL_Scancode scancode);
 void OpenFirstPad();
 // Called by Stop.
 void ClosePad();
+// Called by Stop: a full-screen key held as the window closes is not held in the next one.
+void ForgetKeyPresses();
 // Called for every event the backend polls: key edges and pads coming and going.
 void HandleInputEvent(const SDL_Event& event);
 // Called once per pump pass, after the events: keys as levels and the pad's state.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/core/backend.h"
+#include "kit/core/focus_wait.h"
 #include "kit/core/input.h"
 #include "kit/sdl/sdl_input.h"
 #include "kit/sdl/sdl_linux.h"
@@ -57,12 +58,8 @@ void DrainEvents() {
 }
 
 // The game stands still while another window has the focus.
-void WaitForFocus() {
-    DrainEvents();
-    while (!closed && !sdlkit::WindowActive()) {
-        SDL_Delay(25);
-        DrainEvents();
-    }
+bool InBackground() {
+    return !closed && !sdlkit::WindowActive();
 }
 
 }  // namespace
@@ -103,6 +100,7 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
 
 int Stop() {
     sdlkit::StopMixer();
+    sdlkit::ForgetKeyPresses();
     ReleaseAll();
     closed = false;
     return 0;
@@ -110,15 +108,15 @@ int Stop() {
 
 int Pump() {
     if (!closed) {
-        WaitForFocus();
+        kit::WaitForFocus(DrainEvents, InBackground);
         sdlkit::ReadInputLevels();
     }
     return closed ? -1 : 0;
 }
 
 void WaitWhileInactive() {
-    if (!closed && !sdlkit::WindowActive()) {
-        WaitForFocus();
+    if (InBackground()) {
+        kit::WaitForFocus(DrainEvents, InBackground);
         sdlkit::ReadInputLevels();
     }
 }

@@ -7,6 +7,6 @@ extern "C" {
 void brakka_touch_open();
 // Called by StopInput: the controls taken away with the game.
 void brakka_touch_close();
-// Called when a pad presses anything: the controls hide until the next touch.
-void brakka_touch_other_input();
+// Called when a key goes down or a pad presses anything: the controls hide until the next touch.
+void brakka_touch_hide();
 }

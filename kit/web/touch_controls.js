@@ -7,7 +7,7 @@
 // scale that fills the space, drawn with nearest-neighbour pixels (a phone, either way up).
 
 mergeInto(LibraryManager.library, {
-  $BrakkaTouch__deps: ['$BrakkaPage', '$FS', 'brakka_sound_switch', 'brakka_touch_set'],
+  $BrakkaTouch__deps: ['$BrakkaPage', '$FS', 'brakka_sound_button', 'brakka_touch_set'],
   $BrakkaTouch: {
     open: false,
     seen: false,     // a touch has been seen: the page is laid out for touch from then on
@@ -121,7 +121,7 @@ mergeInto(LibraryManager.library, {
       sound.setAttribute('aria-pressed', BrakkaPage.muted ? 'false' : 'true');
       BrakkaTouch.label(sound, 'SOUND', 14);
       sound.onclick = function() {
-        _brakka_sound_switch();
+        _brakka_sound_button();
         sound.blur();
       };
       stage.appendChild(sound);
@@ -321,7 +321,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // A touch anywhere shows the controls (and lays out the page for touch); a key or a pad
-    // hides them until the next touch.
+    // hides them until the next touch (web_input.cpp).
     onTouch: function(e) {
       if (e.type === 'pointerdown' && e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
       if (!BrakkaTouch.seen) {
@@ -329,9 +329,6 @@ mergeInto(LibraryManager.library, {
         BrakkaTouch.place();
       }
       BrakkaTouch.show(true);
-    },
-    onKey: function() {
-      BrakkaTouch.show(false);
     },
     // Lifting every finger lets go of everything, whatever the pointer events said.
     onTouchEnd: function(e) {
@@ -352,7 +349,6 @@ mergeInto(LibraryManager.library, {
         [window, 'touchstart', BrakkaTouch.onTouch, true],
         [window, 'touchend', BrakkaTouch.onTouchEnd, true],
         [window, 'touchcancel', BrakkaTouch.onTouchEnd, true],
-        [window, 'keydown', BrakkaTouch.onKey, true],
         [window, 'blur', BrakkaTouch.releaseAll, false],
         [document, 'fullscreenchange', BrakkaTouch.onFullScreen, false],
         [window, 'contextmenu', BrakkaTouch.onContextMenu, true],
@@ -391,8 +387,8 @@ mergeInto(LibraryManager.library, {
     BrakkaTouch.pageListeners(false);
   },
 
-  brakka_touch_other_input__deps: ['$BrakkaTouch'],
-  brakka_touch_other_input: function() {
+  brakka_touch_hide__deps: ['$BrakkaTouch'],
+  brakka_touch_hide: function() {
     BrakkaTouch.show(false);
   },
 });

@@ -1,5 +1,6 @@
 // Keyboard and pad input of the web backend: page key events by KeyboardEvent.code, and the
-// first pad through the Gamepad API, into the core's input state.
+// first pad through the Gamepad API, into the core's input state. A key or a pad pressed hides
+// the touch controls until the next touch.
 #include "kit/web/web_input.h"
 
 #include <emscripten/emscripten.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 
 #include "kit/core/input.h"
+#include "kit/core/kit_keys.h"
+#include "kit/core/ops_sound.h"
 #include "kit/web/touch_controls.h"
 #include "kit/web/web_page.h"
 #include "kit/web/web_video.h"
@@ -133,16 +136,11 @@ constexpr KeyCode kKeyCodes[] = {
     {"ContextMenu", 0xDD},
 };
 
-constexpr int kReturn = 0x1C;
-constexpr int kF11 = 0x57;
-constexpr int kSoundSwitch = 0x32;  // M
-
 // Keys as the events left them, and keys that went down since the last frame read them: a
 // press shorter than a frame is still seen by one frame.
 std::array<bool, kit::kScanCodes> held{};
 std::array<bool, kit::kScanCodes> latched{};
-// Return from a press with Alt held until it is let go: it switched full screen, not the game.
-bool returnSwallowed = false;
+kit::KeyPresses keyPresses;
 // The keys the touch controls hold, by the keys of their bits, beside the real keys: a finger
 // let go never lets go of a key the keyboard holds.
 std::array<bool, kit::kScanCodes> touchHeld{};
@@ -184,41 +182,54 @@ void SetHeld(int code, bool down) {
     }
 }
 
-// True when the event switched full screen, or belongs to a press that did.
-bool FullScreenKey(int eventType, const EmscriptenKeyboardEvent& key, int code) {
-    const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
-    if (code == kReturn && down && key.altKey) {
-        returnSwallowed = true;
+// What the key is labelled on the player's layout: KeyboardEvent.key when it is one character
+// (UTF-8), 0 for a named key ("Enter", "Dead", ...).
+std::uint32_t KeyLabel(const char* key) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key);
+    const int length = bytes[0] < 0x80 ? 1 : bytes[0] >= 0xF0 ? 4 : bytes[0] >= 0xE0 ? 3 : 2;
+    std::uint32_t label = length == 1 ? bytes[0] : bytes[0] & (0x3Fu >> (length - 1));
+    for (int i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        label = label << 6 | (bytes[i] & 0x3Fu);
     }
-    if (code != kF11 && !(code == kReturn && returnSwallowed)) {
-        return false;
-    }
-    if (down && !key.repeat) {
-        ToggleFullScreen();
-    }
-    if (!down && code == kReturn) {
-        returnSwallowed = false;
-    }
-    return true;
+    return bytes[0] != 0 && bytes[length] == 0 ? label : 0;
 }
 
-// The game's keys and the full-screen keys are kept from the page (no scrolling, no browser
+// The player's sound switch, from M or the page's Sound button: the kit's own, shown on the page.
+void SwitchSound() {
+    brakka_sound_show_muted(kit::SwitchSound() ? 1 : 0);
+}
+
+// The game's keys and the keys the kit keeps are kept from the page (no scrolling, no browser
 // full screen of its own); every other key does what it does in the browser.
 EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* key, void* /*userData*/) {
-    const int code = DirectInputCode(key->code);
-    if (FullScreenKey(eventType, *key, code)) {
-        return EM_TRUE;
+    kit::KeyEvent event;
+    event.down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
+    event.repeat = key->repeat;
+    event.place = DirectInputCode(key->code);
+    event.label = KeyLabel(key->key);
+    event.alt = key->altKey;
+    if (event.down) {
+        brakka_touch_hide();
     }
-    if (code == kSoundSwitch) {
-        if (eventType == EMSCRIPTEN_EVENT_KEYDOWN && !key->repeat) {
-            brakka_sound_switch();
-        }
-        return EM_TRUE;
+    switch (kit::DecideKey(&keyPresses, event)) {
+        case kit::KeyAction::kToGame:
+            if (!event.repeat) {
+                SetHeld(event.place, event.down);
+            }
+            return kit::MappedKey(event.place) ? EM_TRUE : EM_FALSE;
+        case kit::KeyAction::kSwitchFullScreen:
+            ToggleFullScreen();
+            break;
+        case kit::KeyAction::kSwitchSound:
+            SwitchSound();
+            break;
+        case kit::KeyAction::kKeep:
+            break;
     }
-    if (!key->repeat || eventType != EMSCRIPTEN_EVENT_KEYDOWN) {
-        SetHeld(code, eventType == EMSCRIPTEN_EVENT_KEYDOWN);
-    }
-    return kit::MappedKey(code) ? EM_TRUE : EM_FALSE;
+    return EM_TRUE;
 }
 
 // A key let go in another window never sends its key-up here.
@@ -226,7 +237,6 @@ void ReleaseEveryKey() {
     held.fill(false);
     touchHeld.fill(false);
     latched.fill(false);
-    returnSwallowed = false;
     kit::ReleaseAllKeys();
 }
 
@@ -299,12 +309,16 @@ void ReadFirstPad() {
     kit::SetPad(pad);
     const bool pressing = kit::PadBits(pad) != 0;
     if (pressing && !padPressing) {
-        brakka_touch_other_input();
+        brakka_touch_hide();
     }
     padPressing = pressing;
 }
 
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void brakka_sound_button() {
+    SwitchSound();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void brakka_touch_set(int axisX, int axisY, int bomb, int start) {
     kit::PadState stick;
@@ -342,7 +356,7 @@ void StartInput() {
     touchHeld.fill(false);
     latched.fill(false);
     padPressing = false;
-    returnSwallowed = false;
+    keyPresses = kit::KeyPresses{};
     padIndex = -1;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);

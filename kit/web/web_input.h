@@ -15,6 +15,8 @@ int DirectInputCode(const char* code);
 }  // namespace webkit
 
 extern "C" {
+// Called by the page's Sound button: the same sound switch as M.
+void brakka_sound_button();
 // Called by the page's touch controls whenever a finger changes them: the stick as a pad's
 // axes (-32768..32767), read with a pad stick's dead zone, and whether bomb and start are held.
 // Each bit holds the first key the key map gives it, latched as a key press is, so a tap

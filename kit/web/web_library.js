@@ -226,11 +226,11 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  // The sound switch: the master gain to nothing and back, every voice playing on beneath it,
-  // so unmuting hears where the game is. The Sound button shows the state.
-  brakka_sound_switch__deps: ['$BrakkaPage'],
-  brakka_sound_switch: function() {
-    BrakkaPage.muted = !BrakkaPage.muted;
+  // The kit's sound switch on the page: the master gain to nothing and back, every voice playing
+  // on beneath it, so unmuting hears where the game is. The Sound button shows the state.
+  brakka_sound_show_muted__deps: ['$BrakkaPage'],
+  brakka_sound_show_muted: function(muted) {
+    BrakkaPage.muted = !!muted;
     if (BrakkaPage.master) BrakkaPage.master.gain.value = BrakkaPage.muted ? 0 : 1;
     var button = BrakkaPage.element('sound');
     if (button) button.setAttribute('aria-pressed', BrakkaPage.muted ? 'false' : 'true');

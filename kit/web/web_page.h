@@ -36,9 +36,9 @@ void brakka_sound_define(int sound, const std::int16_t* samples, std::size_t fra
 void brakka_sound_start(int sound, int voice, int loop);
 void brakka_sound_stop(int sound);
 void brakka_sound_note_levels();
-// The player's sound switch (M, and the page's Sound button): everything muted or unmuted at
-// once, the voices playing on.
-void brakka_sound_switch();
+// Called after the player's sound switch (M, and the page's Sound button) with the kit's state:
+// everything muted or unmuted at once, the voices playing on, and the Sound button showing it.
+void brakka_sound_show_muted(int muted);
 
 // Files: a replaced file into the page's storage (0, or -1 when it cannot keep it), and every
 // kept file back over the packed ones.

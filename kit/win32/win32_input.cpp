@@ -7,6 +7,7 @@
 #include <xinput.h>
 
 #include "kit/core/input.h"
+#include "kit/core/kit_keys.h"
 #include "kit/core/ops_sound.h"
 #include "kit/win32/win32_input_map.h"
 #include "kit/win32/win32_video.h"
@@ -14,18 +15,10 @@
 namespace win32kit {
 namespace {
 
-constexpr int kReturn = 0x1C;
-constexpr int kF11 = 0x57;
-constexpr int kSoundSwitch = 0x32;  // M
 // With no pad plugged in, how often to look for one: asking XInput about empty slots is slow.
 constexpr DWORD kPadSearchMs = 1000;
 
-// Alt+Enter and F11 switch full screen and are kept from the game: F11 always, Return from its
-// press with Alt held until it is let go.
-bool returnSwallowed = false;
-// The switch happens as the key is let go, not as it goes down: rebuilding the window while a
-// key is held can lose its key-up, or bring it back pressed with the focus, switching twice.
-bool switchPressed = false;
+kit::KeyPresses keyPresses;
 
 enum class PadKind { kNone, kXInput, kJoystick };
 PadKind padKind = PadKind::kNone;
@@ -89,36 +82,21 @@ bool HandleInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
         message != WM_SYSKEYUP) {
         return false;
     }
-    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-    const auto bits = static_cast<unsigned long long>(lParam);
-    const bool altHeld = ((bits >> 29) & 1) != 0;
-    const int code = KeyCodeFromMessage(wParam, lParam);
+    const kit::KeyEvent event = KeyEventFromMessage(message, wParam, lParam);
     *result = 0;
-    if (code == kReturn && down && altHeld) {
-        returnSwallowed = true;
-    }
-    if (code == kF11 || (code == kReturn && returnSwallowed)) {
-        if (down) {
-            switchPressed = true;
-        } else {
-            if (switchPressed) {
-                ToggleFullScreen();
-            }
-            switchPressed = false;
-            if (code == kReturn) {
-                returnSwallowed = false;
-            }
-        }
-        return true;
-    }
-    // M is the player's sound switch, not a key of the game; bit 30 marks a key's repeats.
-    if (code == kSoundSwitch) {
-        if (down && ((bits >> 30) & 1) == 0) {
+    switch (kit::DecideKey(&keyPresses, event)) {
+        case kit::KeyAction::kToGame:
+            kit::SetKeyDown(event.place, event.down);
+            break;
+        case kit::KeyAction::kSwitchFullScreen:
+            ToggleFullScreen();
+            return true;
+        case kit::KeyAction::kSwitchSound:
             kit::SwitchSound();
-        }
-        return true;
+            return true;
+        case kit::KeyAction::kKeep:
+            return true;
     }
-    kit::SetKeyDown(code, down);
     // Alt+F4 closes the window as Windows does everywhere; every other Alt key is the game's,
     // and Alt alone does not open the window menu.
     return !(message == WM_SYSKEYDOWN && wParam == VK_F4);
@@ -147,14 +125,12 @@ void ReadPad() {
 
 void ForgetHeldKeys() {
     kit::ReleaseAllKeys();
-    returnSwallowed = false;
-    switchPressed = false;
 }
 
 void ClosePad() {
     padKind = PadKind::kNone;
     searched = false;
-    returnSwallowed = false;
+    keyPresses = kit::KeyPresses{};
 }
 
 }  // namespace win32kit

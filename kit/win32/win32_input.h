@@ -16,7 +16,7 @@ void ForgetHeldKeys();
 // Called once per pump pass, after the messages: the pad's state, looking for a pad now and then
 // while none is plugged in.
 void ReadPad();
-// Called by Stop: forgets the pad.
+// Called by Stop: forgets the pad, and the presses of the full-screen keys.
 void ClosePad();
 
 }  // namespace win32kit

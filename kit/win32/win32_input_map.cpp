@@ -63,6 +63,18 @@ int KeyCodeFromMessage(WPARAM virtualKey, LPARAM lParam) {
     return scan | (extended ? 0x80 : 0);
 }
 
+kit::KeyEvent KeyEventFromMessage(UINT message, WPARAM virtualKey, LPARAM lParam) {
+    const auto bits = static_cast<std::uint64_t>(lParam);
+    kit::KeyEvent event;
+    event.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    event.repeat = event.down && ((bits >> 30) & 1) != 0;
+    event.place = KeyCodeFromMessage(virtualKey, lParam);
+    event.label =
+        virtualKey >= 'A' && virtualKey <= 'Z' ? static_cast<std::uint32_t>(virtualKey) : 0;
+    event.alt = ((bits >> 29) & 1) != 0;
+    return event;
+}
+
 kit::PadState PadFromXInput(const XINPUT_GAMEPAD& pad) {
     kit::PadState state;
     state.connected = true;

@@ -9,12 +9,18 @@
 #include <xinput.h>
 
 #include "kit/core/input.h"
+#include "kit/core/kit_keys.h"
 
 namespace win32kit {
 
 // The DirectInput scan code of a WM_KEYDOWN / WM_KEYUP (or the SYS forms): the scan code in
 // bits 16-23 of lParam with the extended bit (24) as 0x80; 0 for a key with no scan code.
 int KeyCodeFromMessage(WPARAM virtualKey, LPARAM lParam);
+
+// A WM_KEYDOWN / WM_KEYUP (or the SYS forms) as the kit's key event: the place from the scan
+// code, the label from the virtual key ('A' to 'Z' follow the layout), Alt from bit 29 and a
+// held key's repeat from bit 30.
+kit::KeyEvent KeyEventFromMessage(UINT message, WPARAM virtualKey, LPARAM lParam);
 
 // An XInput controller: A is button 1, B 2, X 3, Y 4, the left shoulder 5, the right 6, Back 7,
 // Start 8 and also 5, the sticks' clicks 9 and 10; the left stick and the d-pad steer.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kit/core/backend.h"
+#include "kit/core/focus_wait.h"
 #include "kit/win32/win32_input.h"
 #include "kit/win32/win32_sound.h"
 #include "kit/win32/win32_video.h"
@@ -60,17 +61,9 @@ void DrainMessages() {
     }
 }
 
-bool WindowActive() {
-    return active && win32kit::WindowShown();
-}
-
 // The game stands still while another application is in front.
-void WaitForFocus() {
-    DrainMessages();
-    while (!closed && !WindowActive()) {
-        ::Sleep(25);
-        DrainMessages();
-    }
+bool InBackground() {
+    return !closed && !(active && win32kit::WindowShown());
 }
 
 }  // namespace
@@ -103,15 +96,15 @@ int Stop() {
 
 int Pump() {
     if (!closed) {
-        WaitForFocus();
+        kit::WaitForFocus(DrainMessages, InBackground);
         win32kit::ReadPad();
     }
     return closed ? -1 : 0;
 }
 
 void WaitWhileInactive() {
-    if (!closed && !WindowActive()) {
-        WaitForFocus();
+    if (InBackground()) {
+        kit::WaitForFocus(DrainMessages, InBackground);
         win32kit::ReadPad();
     }
 }

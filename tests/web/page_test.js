@@ -378,6 +378,33 @@ async function main() {
     await page.close();
   });
 
+  await run('the key labelled M switches the sound on any layout', async () => {
+    const page = await openGame(browser, site);
+    const cdp = await page.target().createCDPSession();
+    // A press and release of the key at `code` labelled `key`, as that layout's keyboard sends
+    // it; then whether the game's sound is muted.
+    const press = async (code, key, virtualKey) => {
+      for (const type of ['keyDown', 'keyUp']) {
+        await cdp.send('Input.dispatchKeyEvent',
+                       {type, code, key, windowsVirtualKeyCode: virtualKey,
+                        text: type === 'keyDown' ? key : undefined});
+      }
+      return page.evaluate(() => !!window.brakkaTestHooks.muted);
+    };
+    const seen = {
+      'US M': await press('KeyM', 'm', 77),
+      'French M at the US semicolon': await press('Semicolon', 'm', 77),
+      'French comma at the US M': await press('KeyM', ',', 188),
+      'US semicolon': await press('Semicolon', ';', 186),
+      'Shift+M': await press('KeyM', 'M', 77),
+    };
+    const want = {'US M': true, 'French M at the US semicolon': false,
+                  'French comma at the US M': false, 'US semicolon': false, 'Shift+M': true};
+    check('M mutes and unmutes wherever the layout puts it; the keys at its US place do not',
+          JSON.stringify(seen) === JSON.stringify(want), JSON.stringify(seen));
+    await page.close();
+  });
+
   await run('Escape ends the game', async () => {
     const page = await openGame(browser, site);
     await hold(page, 'Escape', 50);

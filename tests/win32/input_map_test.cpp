@@ -51,6 +51,46 @@ TEST(Win32Keys, ScanCodeAndExtendedBitGiveTheGamesNumbering) {
     }
 }
 
+// Key messages as the kit's key events, through the kit's own keys: the sound switch is the
+// virtual key 'M', which follows the layout, while a key's place is its scan code.
+TEST(Win32Keys, MessagesGiveTheKitsKeysByLabelAndThePlayKeysByPlace) {
+    constexpr LPARAM kAltHeld = static_cast<LPARAM>(1u << 29);
+    constexpr LPARAM kRepeat = static_cast<LPARAM>(1u << 30);
+    struct MessageCase {
+        const char* what;
+        UINT message;
+        WPARAM virtualKey;
+        int scan;
+        LPARAM flags;
+        kit::KeyAction action;
+    };
+    const MessageCase steps[] = {
+        {"US M", WM_KEYDOWN, 'M', 0x32, 0, kit::KeyAction::kSwitchSound},
+        {"US M repeats", WM_KEYDOWN, 'M', 0x32, kRepeat, kit::KeyAction::kKeep},
+        {"US M up", WM_KEYUP, 'M', 0x32, kRepeat, kit::KeyAction::kKeep},
+        {"French M, at the US semicolon", WM_KEYDOWN, 'M', 0x27, 0, kit::KeyAction::kSwitchSound},
+        {"French M up", WM_KEYUP, 'M', 0x27, kRepeat, kit::KeyAction::kKeep},
+        {"French comma, at the US M", WM_KEYDOWN, VK_OEM_COMMA, 0x32, 0, kit::KeyAction::kToGame},
+        {"US semicolon", WM_KEYDOWN, VK_OEM_1, 0x27, 0, kit::KeyAction::kToGame},
+        {"French W, at the US Z", WM_KEYDOWN, 'W', 0x2C, 0, kit::KeyAction::kToGame},
+        {"Alt+Enter", WM_SYSKEYDOWN, VK_RETURN, 0x1C, kAltHeld, kit::KeyAction::kSwitchFullScreen},
+        {"Alt+Enter repeats", WM_SYSKEYDOWN, VK_RETURN, 0x1C, kAltHeld | kRepeat,
+         kit::KeyAction::kKeep},
+        {"its Return up after Alt", WM_KEYUP, VK_RETURN, 0x1C, kRepeat, kit::KeyAction::kKeep},
+        {"Return alone", WM_KEYDOWN, VK_RETURN, 0x1C, 0, kit::KeyAction::kToGame},
+        {"F11", WM_KEYDOWN, VK_F11, 0x57, 0, kit::KeyAction::kSwitchFullScreen},
+        {"F11 up", WM_KEYUP, VK_F11, 0x57, kRepeat, kit::KeyAction::kKeep},
+    };
+    kit::KeyPresses presses;
+    for (const MessageCase& step : steps) {
+        const kit::KeyEvent event = win32kit::KeyEventFromMessage(
+            step.message, step.virtualKey, KeyParam(step.scan, false) | step.flags);
+        EXPECT_EQ(static_cast<int>(kit::DecideKey(&presses, event)), static_cast<int>(step.action))
+            << step.what;
+        EXPECT_EQ(event.place, step.scan) << step.what;
+    }
+}
+
 // The game's bits: down 0x1, left 0x2, right 0x4, up 0x8, button n at 1 << (n + 3).
 constexpr std::uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
 constexpr std::uint32_t Button(int n) {

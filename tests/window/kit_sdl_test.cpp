@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/core/input.h"
+#include "kit/core/ops_sound.h"
 #include "kit/kit.h"
 #include "tests/player/x_display.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
@@ -329,6 +330,45 @@ TEST_F(KitSdl, FullScreenKeysSwitchTheWindowAndNeverReachTheGame) {
     HoldKey("alt", false);
     ASSERT_EQ(PumpMessages(), 0);
     EXPECT_FALSE(sdlhooks::WindowFullScreen());
+}
+
+// The X server's keyboard layout for the length of a test, back to US at its end.
+class KeyboardLayout {
+  public:
+    explicit KeyboardLayout(const char* layout) { Capture(std::string("setxkbmap ") + layout); }
+    ~KeyboardLayout() { Capture("setxkbmap us"); }
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+};
+
+// M switches the sound wherever the layout puts it; the keys of play stay where they are.
+TEST_F(KitSdl, TheKeyLabelledMSwitchesTheSoundOnEveryLayout) {
+    Open();
+    ASSERT_FALSE(kit::SoundMuted());
+    HoldKey("m", true);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_TRUE(kit::SoundMuted()) << "M on a US keyboard";
+    EXPECT_EQ(IsKeyDown(0x32), 0);
+    HoldKey("m", false);
+    const KeyboardLayout french("fr");
+    // A French M sits where a US keyboard has its semicolon.
+    HoldKey("m", true);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_FALSE(kit::SoundMuted()) << "M on a French keyboard";
+    EXPECT_EQ(IsKeyDown(0x27), 0);
+    HoldKey("m", false);
+    // Its comma sits where a US keyboard has M, its W where a US keyboard has Z.
+    for (const char* keysym : {"comma", "w"}) {
+        HoldKey(keysym, true);
+        ASSERT_EQ(PumpMessages(), 0);
+        EXPECT_FALSE(kit::SoundMuted()) << keysym;
+    }
+    EXPECT_EQ(IsKeyDown(0x32), 1) << "the French comma reaches the game";
+    EXPECT_EQ(ReadPadInput(kPadAndKeyboard), 0x10) << "the French W bombs";
+    HoldKey("w", false);
+    HoldKey("comma", false);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(ReadPadInput(kPadAndKeyboard), 0);
 }
 
 // The pointer goes to the back screen's (x, y) wherever the scale and the bars put it, clamped

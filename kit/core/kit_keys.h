@@ -1,0 +1,44 @@
+// The keys the kit keeps for the player, the same on every backend: Alt+Enter and F11 switch
+// full screen, M switches the sound. Every other key reaches the game by its place.
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+// One key event as the platform reports it.
+struct KeyEvent {
+    bool down = false;
+    bool repeat = false;  // the platform's repeat of a held key
+    // Where the key is: its DirectInput scan code (the place of the US key), 0 for none.
+    int place = 0;
+    // What the key is labelled on the player's layout: the character it types without Shift
+    // (either case of a Latin letter), 0 for a key that types none.
+    std::uint32_t label = 0;
+    bool alt = false;  // either Alt held
+};
+
+enum class KeyAction {
+    kToGame,            // the game sees the key at its place
+    kKeep,              // kept from the game, nothing to do
+    kSwitchFullScreen,  // kept from the game; the backend switches full screen
+    kSwitchSound,       // kept from the game; the backend calls kit::SwitchSound
+};
+
+// The presses that switched full screen, until their keys are let go; a backend keeps one for
+// its window. Only the key's release ends such a press, not a lost focus: rebuilding the window
+// can take the focus away and bring the held key back pressed, which must not switch again.
+struct KeyPresses {
+    bool f11Held = false;
+    bool returnKept = false;  // the Return of Alt+Enter, kept from the game until let go
+};
+
+// Called by the backend for every key event, in order. Full screen and the sound switch on the
+// first press, never on its repeats.
+KeyAction DecideKey(KeyPresses* presses, const KeyEvent& event);
+
+// For a backend that also reads keys as levels: true for a key held now that the game must not
+// see, at this place with this label.
+bool KeptFromGame(const KeyPresses& presses, int place, std::uint32_t label);
+
+}  // namespace kit

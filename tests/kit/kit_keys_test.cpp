@@ -1,0 +1,145 @@
+// The keys the kit keeps for the player, as every backend reports them: sequences of key events
+// in, what the backend must do out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "kit/core/kit_keys.h"
+
+namespace {
+
+using kit::KeyAction;
+
+constexpr int kReturn = 0x1C;
+constexpr int kF11 = 0x57;
+constexpr int kAlt = 0x38;
+constexpr int kUsM = 0x32;          // labelled M on US and German keyboards, ',' on French ones
+constexpr int kUsSemicolon = 0x27;  // labelled M on French keyboards
+constexpr std::uint32_t kCyrillicSoftSign = 0x44C;  // a Russian keyboard's key at US M
+constexpr std::uint32_t kCyrillicZhe = 0x436;       // ... and at the US semicolon
+
+kit::KeyEvent Key(bool down, bool repeat, int place, std::uint32_t label, bool alt) {
+    kit::KeyEvent event;
+    event.down = down;
+    event.repeat = repeat;
+    event.place = place;
+    event.label = label;
+    event.alt = alt;
+    return event;
+}
+kit::KeyEvent Press(int place, std::uint32_t label = 0, bool alt = false) {
+    return Key(true, false, place, label, alt);
+}
+kit::KeyEvent Repeat(int place, std::uint32_t label = 0, bool alt = false) {
+    return Key(true, true, place, label, alt);
+}
+kit::KeyEvent Release(int place, std::uint32_t label = 0, bool alt = false) {
+    return Key(false, false, place, label, alt);
+}
+
+const char* Name(KeyAction action) {
+    switch (action) {
+        case KeyAction::kToGame:
+            return "to the game";
+        case KeyAction::kKeep:
+            return "kept";
+        case KeyAction::kSwitchFullScreen:
+            return "full screen";
+        case KeyAction::kSwitchSound:
+            return "sound";
+    }
+    return "?";
+}
+
+struct Step {
+    kit::KeyEvent event;
+    KeyAction action;
+};
+struct Sequence {
+    const char* what;
+    std::vector<Step> steps;
+};
+
+TEST(KitKeys, EachSequenceOfKeyEventsGivesItsActions) {
+    constexpr auto kGame = KeyAction::kToGame;
+    constexpr auto kKeep = KeyAction::kKeep;
+    constexpr auto kFull = KeyAction::kSwitchFullScreen;
+    constexpr auto kSound = KeyAction::kSwitchSound;
+    const Sequence sequences[] = {
+        {"Alt+Enter switches as Return goes down; its Return stays kept until let go, Alt is "
+         "the game's",
+         {{Press(kAlt, 0, true), kGame},
+          {Press(kReturn, '\r', true), kFull},
+          {Repeat(kReturn, '\r', true), kKeep},
+          {Release(kAlt), kGame},
+          {Repeat(kReturn, '\r'), kKeep},
+          {Release(kReturn, '\r'), kKeep},
+          {Press(kReturn, '\r'), kGame},
+          {Release(kReturn, '\r'), kGame}}},
+        {"F11 switches on each press, never on its repeats, and never reaches the game",
+         {{Press(kF11), kFull},
+          {Repeat(kF11), kKeep},
+          {Release(kF11), kKeep},
+          {Press(kF11), kFull},
+          {Release(kF11), kKeep}}},
+        {"a switch key pressed again before its release (back with the focus) switches once",
+         {{Press(kF11), kFull},
+          {Press(kF11), kKeep},
+          {Release(kF11), kKeep},
+          {Press(kReturn, '\r', true), kFull},
+          {Press(kReturn, '\r', true), kKeep},
+          {Release(kReturn, '\r', true), kKeep},
+          {Press(kF11), kFull}}},
+        {"a Return held before Alt goes down stays the game's",
+         {{Press(kReturn, '\r'), kGame},
+          {Repeat(kReturn, '\r', true), kGame},
+          {Release(kReturn, '\r', true), kGame}}},
+        {"M on a US keyboard switches the sound as it goes down, with or without Shift",
+         {{Press(kUsM, 'm'), kSound},
+          {Repeat(kUsM, 'm'), kKeep},
+          {Release(kUsM, 'm'), kKeep},
+          {Press(kUsM, 'M'), kSound},
+          {Release(kUsM, 'M'), kKeep}}},
+        {"a French keyboard: its M, at the US semicolon's place, switches the sound; its comma, "
+         "at the US M's place, is the game's",
+         {{Press(kUsSemicolon, 'm'), kSound},
+          {Release(kUsSemicolon, 'm'), kKeep},
+          {Press(kUsM, ','), kGame},
+          {Release(kUsM, ','), kGame}}},
+        {"a US keyboard's semicolon is the game's",
+         {{Press(kUsSemicolon, ';'), kGame}, {Release(kUsSemicolon, ';'), kGame}}},
+        {"a layout without Latin letters has M where a US keyboard has it",
+         {{Press(kUsM, kCyrillicSoftSign), kSound},
+          {Release(kUsM, kCyrillicSoftSign), kKeep},
+          {Press(kUsSemicolon, kCyrillicZhe), kGame}}},
+        {"the play keys go by place whatever their label (Z to bomb is Y on a German keyboard)",
+         {{Press(0x2C, 'y'), kGame}, {Press(0x15, 'z'), kGame}, {Press(0xC8), kGame}}},
+    };
+    for (const Sequence& sequence : sequences) {
+        kit::KeyPresses presses;
+        int index = 0;
+        for (const Step& step : sequence.steps) {
+            const KeyAction action = kit::DecideKey(&presses, step.event);
+            EXPECT_STREQ(Name(action), Name(step.action))
+                << sequence.what << ": event " << index << " (place 0x" << std::hex
+                << step.event.place << (step.event.down ? " down" : " up") << ")";
+            ++index;
+        }
+    }
+}
+
+// The SDL backend reads keys as levels too: the keys the kit keeps never read as held.
+TEST(KitKeys, KeptKeysNeverReadAsHeldByTheGame) {
+    kit::KeyPresses presses;
+    EXPECT_TRUE(kit::KeptFromGame(presses, kF11, 0));
+    EXPECT_TRUE(kit::KeptFromGame(presses, kUsSemicolon, 'm')) << "a French M";
+    EXPECT_FALSE(kit::KeptFromGame(presses, kUsM, ',')) << "a French comma";
+    EXPECT_FALSE(kit::KeptFromGame(presses, kReturn, '\r'));
+    kit::DecideKey(&presses, Press(kReturn, '\r', true));
+    EXPECT_TRUE(kit::KeptFromGame(presses, kReturn, '\r')) << "the Return of Alt+Enter";
+    kit::DecideKey(&presses, Release(kReturn, '\r'));
+    EXPECT_FALSE(kit::KeptFromGame(presses, kReturn, '\r'));
+}
+
+}  // namespace
