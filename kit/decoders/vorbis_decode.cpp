@@ -1,21 +1,100 @@
 // Ogg Vorbis decoding through stb_vorbis, careful with every length a damaged stream may claim.
 #include "kit/decoders/vorbis_decode.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-
-#define STB_VORBIS_NO_STDIO
-#define STB_VORBIS_NO_PUSHDATA_API
-#include <stb_vorbis.h>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace kit {
 namespace {
 
-// stb_vorbis takes all its memory from this buffer, so that nothing it sets up outlives a
-// stream it refuses halfway. The page's sounds need 170 KB; a stream that needs more than the
-// buffer holds is refused.
-constexpr std::size_t kDecoderMemoryBytes = 1u << 20;
+// Everything stb_vorbis allocates for the stream under way, so that what it still holds when it
+// refuses a stream halfway is freed as well, and a stream that asks for more than the page's
+// sounds ever need is refused. The page decodes on its one thread.
+struct DecoderMemory {
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    std::size_t bytes = 0;
+};
+DecoderMemory* decoderMemory = nullptr;
+// The page's sounds take 170 KB.
+constexpr std::size_t kMaxDecoderBytes = 4u << 20;
+
+void* DecoderAllocate(std::size_t size) {
+    if (decoderMemory == nullptr || size == 0 || size > kMaxDecoderBytes - decoderMemory->bytes) {
+        return nullptr;
+    }
+    void* block = std::malloc(size);
+    if (block != nullptr) {
+        decoderMemory->blocks.emplace_back(block, size);
+        decoderMemory->bytes += size;
+    }
+    return block;
+}
+
+void DecoderFree(void* block) {
+    if (block == nullptr || decoderMemory == nullptr) {
+        return;
+    }
+    auto& blocks = decoderMemory->blocks;
+    const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                    [block](const auto& b) { return b.first == block; });
+    if (found != blocks.end()) {
+        decoderMemory->bytes -= found->second;
+        blocks.erase(found);
+        std::free(block);
+    }
+}
+
+// Holds the decoder's memory for one stream and frees what is left of it at the end.
+class DecoderMemoryScope {
+  public:
+    DecoderMemoryScope() { decoderMemory = &memory_; }
+    ~DecoderMemoryScope() {
+        for (const auto& block : memory_.blocks) {
+            std::free(block.first);
+        }
+        decoderMemory = nullptr;
+    }
+    DecoderMemoryScope(const DecoderMemoryScope&) = delete;
+    DecoderMemoryScope& operator=(const DecoderMemoryScope&) = delete;
+
+  private:
+    DecoderMemory memory_;
+};
+
+// stb_vorbis turns the floor of a codebook's size formula into an int; from a damaged codebook
+// that can be far out of range, which has no defined result. Held within range, every size a
+// real codebook has stays as it is, and a damaged one is refused further on.
+double FloorInIntRange(double x) {
+    const double down = std::floor(x);
+    if (std::isnan(down)) {
+        return 0;
+    }
+    return std::min(std::max(down, static_cast<double>(INT_MIN)), static_cast<double>(INT_MAX));
+}
+
+}  // namespace
+}  // namespace kit
+
+#define STB_VORBIS_NO_STDIO
+#define STB_VORBIS_NO_PUSHDATA_API
+#define STB_VORBIS_NO_INTEGER_CONVERSION
+#define malloc(size) kit::DecoderAllocate(size)
+#define free(block) kit::DecoderFree(block)
+#define floor(x) kit::FloorInIntRange(x)
+#include <stb_vorbis.h>
+#undef malloc
+#undef free
+#undef floor
+
+namespace kit {
+namespace {
+
 constexpr std::size_t kPageHeaderBytes = 27;
 constexpr std::uint8_t kEndOfStream = 0x04;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -24,6 +103,11 @@ constexpr bool kCheckChecksums = false;
 #else
 constexpr bool kCheckChecksums = true;
 #endif
+
+std::uint32_t Read32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 // The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, from 0.
 std::uint32_t PageChecksum(const std::uint8_t* page, std::size_t size) {
@@ -50,7 +134,7 @@ bool PagesWhole(const std::uint8_t* bytes, std::size_t size) {
         }
         const std::uint8_t* page = bytes + at;
         const std::size_t segments = page[26];
-        if (size - at - kPageHeaderBytes < segments) {
+        if (segments == 0 || size - at - kPageHeaderBytes < segments) {
             return false;
         }
         std::size_t pageSize = kPageHeaderBytes + segments;
@@ -60,16 +144,60 @@ bool PagesWhole(const std::uint8_t* bytes, std::size_t size) {
         if (pageSize > size - at) {
             return false;
         }
-        const std::uint32_t stored =
-            static_cast<std::uint32_t>(page[22]) | static_cast<std::uint32_t>(page[23]) << 8 |
-            static_cast<std::uint32_t>(page[24]) << 16 | static_cast<std::uint32_t>(page[25]) << 24;
-        if (kCheckChecksums && stored != PageChecksum(page, pageSize)) {
+        if (kCheckChecksums && Read32(page + 22) != PageChecksum(page, pageSize)) {
             return false;
         }
         flags = page[5];
         at += pageSize;
     }
     return at > 0 && (flags & kEndOfStream) != 0;
+}
+
+// The comment header, which stb_vorbis reads from the start of the second page, whole in that
+// page, and every length in it within it: stb_vorbis takes a length past 2 GiB as negative.
+bool CommentsFit(const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t second = kPageHeaderBytes + bytes[26] + [&] {
+        std::size_t body = 0;
+        for (std::size_t s = 0; s < bytes[26]; ++s) {
+            body += bytes[kPageHeaderBytes + s];
+        }
+        return body;
+    }();
+    if (size - second < kPageHeaderBytes) {
+        return false;
+    }
+    const std::uint8_t* page = bytes + second;
+    std::size_t length = 0;
+    std::size_t s = 0;
+    for (; s < page[26]; ++s) {
+        length += page[kPageHeaderBytes + s];
+        if (page[kPageHeaderBytes + s] < 255) {
+            break;
+        }
+    }
+    if (s == page[26]) {
+        return false;  // the header goes on past the page
+    }
+    const std::uint8_t* packet = page + kPageHeaderBytes + page[26];
+    // The packet type and "vorbis", then the vendor's name, the count and each comment.
+    std::size_t at = 7;
+    const auto take = [&](std::size_t bytesWanted) {
+        if (length - at < bytesWanted) {
+            return false;
+        }
+        at += bytesWanted;
+        return true;
+    };
+    if (length < at || !take(4) || !take(Read32(packet + at - 4)) || !take(4)) {
+        return false;
+    }
+    const std::uint32_t comments = Read32(packet + at - 4);
+    for (std::uint32_t i = 0; i < comments; ++i) {
+        if (!take(4) || !take(Read32(packet + at - 4))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The value of the comment NAME=digits, or -1 when it is missing or not a count.
@@ -93,28 +221,38 @@ long long CommentCount(const stb_vorbis_comment& comments, const char* name) {
     return -1;
 }
 
+// A decoded sample as 16 bits, rounded to the nearest step and held to the range; stb_vorbis's
+// own conversion overflows on the far-out values a damaged stream decodes to.
+std::int16_t ToSample(float value) {
+    const float scaled = value * 32768.0f;
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    return static_cast<std::int16_t>(
+        std::nearbyint(std::min(std::max(scaled, -32768.0f), 32767.0f)));
+}
+
 // Decodes the stream into `samples` up to `wantedFrames` frames, or to its end; false when
 // that would be more than kMaxVorbisSamples.
 bool DecodeFrames(stb_vorbis* stream, int channels, std::size_t wantedFrames,
                   std::vector<std::int16_t>* samples) {
     constexpr std::size_t kChunkFrames = 4096;
     const auto perFrame = static_cast<std::size_t>(channels);
-    std::size_t have = 0;
-    while (have < wantedFrames * perFrame) {
-        if (have > kMaxVorbisSamples) {
+    std::vector<float> chunk(kChunkFrames * perFrame);
+    samples->clear();
+    while (samples->size() < wantedFrames * perFrame) {
+        if (samples->size() > kMaxVorbisSamples) {
             return false;
         }
-        const std::size_t room = kChunkFrames * perFrame;
-        samples->resize(have + room);
-        const int frames = stb_vorbis_get_samples_short_interleaved(
-            stream, channels, samples->data() + have, static_cast<int>(room));
+        const int frames = stb_vorbis_get_samples_float_interleaved(stream, channels, chunk.data(),
+                                                                    static_cast<int>(chunk.size()));
         if (frames <= 0) {
             break;
         }
-        have += static_cast<std::size_t>(frames) * perFrame;
+        const auto end = chunk.begin() + static_cast<std::ptrdiff_t>(frames) * channels;
+        std::transform(chunk.begin(), end, std::back_inserter(*samples), ToSample);
     }
-    samples->resize(have);
-    return have <= kMaxVorbisSamples;
+    return samples->size() <= kMaxVorbisSamples;
 }
 
 }  // namespace
@@ -124,13 +262,13 @@ bool LooksLikeOgg(const std::uint8_t* bytes, std::size_t size) {
 }
 
 bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
-    if (size > static_cast<std::size_t>(INT_MAX) || !PagesWhole(bytes, size)) {
+    if (size > static_cast<std::size_t>(INT_MAX) || !PagesWhole(bytes, size) ||
+        !CommentsFit(bytes, size)) {
         return false;
     }
-    std::vector<char> memory(kDecoderMemoryBytes);
-    const stb_vorbis_alloc alloc{memory.data(), static_cast<int>(memory.size())};
+    const DecoderMemoryScope memory;
     int error = 0;
-    stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &alloc);
+    stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, nullptr);
     if (stream == nullptr) {
         return false;
     }
