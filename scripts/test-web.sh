@@ -42,12 +42,16 @@ fi
 echo "== the page in headless Chromium"
 driver="$build/driver"
 ensure_page_driver "$driver" || echo "cannot install puppeteer-core" >&2
+# program_site DIR: DIR made anew with the site's page and program, for a data package of its own.
+program_site() {
+    rm -rf "$1"
+    mkdir -p "$1"
+    cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
+        "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$1/"
+}
 # The site once more, its data package without the glyph sheet, for the load error.
 missing="$build/site-missing"
-rm -rf "$missing"
-mkdir -p "$missing"
-cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
-    "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$missing/"
+program_site "$missing"
 # pack_site DIR SOURCE@/NAME...: DIR's data package, made as the build makes the site's.
 pack_site() {
     local dir="$1"
@@ -69,6 +73,15 @@ for f in vorn11 vorn12 vorn13 vorn14; do
 done
 junit_case "the page's sounds compressed twice from the same WAVE files are the same bytes" "$same"
 junit_save "$sounds_result" web-sounds
+# And with the theme cut short, as a damaged download would leave it: the same load error.
+damaged="$build/site-damaged"
+program_site "$damaged"
+head -c 20000 "$build/page-sounds/vorn11.ogg" >"$damaged.theme.ogg"
+preloads=()
+for f in vorn01.png vorn02.png vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
+    preloads+=("$root/data/$f@/$f")
+done
+pack_site "$damaged" "${preloads[@]}" "$damaged.theme.ogg@/vorn11.wav"
 
 # A new deployment of the site: the same program, other data (a vorn.dat with another high
 # score), its offline worker made again as the build makes it.
@@ -86,7 +99,7 @@ rm "$rebuilt/vorn.dat"
 cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 
 NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$build/site" \
-    --missing-site "$missing" --single "$build/brakka-vornathrix.html" \
+    --missing-site "$missing" --damaged-site "$damaged" --single "$build/brakka-vornathrix.html" \
     --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
     --junit "$page_result" ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
 
