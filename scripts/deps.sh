@@ -46,13 +46,14 @@ ensure_page_driver() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
-# The browser build (Emscripten, stb_image, GoogleTest's sources for its Node tests) and its
-# page tests in headless Chromium.
-WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev googletest nodejs python3)
+# The browser build (Emscripten, stb_image and stb_vorbis, the Vorbis encoder for the page's
+# sounds, GoogleTest's sources for its Node tests) and its page tests in headless Chromium.
+WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev vorbis-tools googletest nodejs python3)
 # npm comes with Debian's nodejs as a package of its own, and within other builds of node.
 WEB_TEST_PACKAGES=(chromium)
+# stb_vorbis (libstb-dev) for the fuzz target of the page's sound decoder.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev
                libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl
-               x11-xkb-utils)
+               x11-xkb-utils libstb-dev)
 # Making and checking the Debian package: dpkg-shlibdeps and dpkg-buildflags, file for cpack.
 DEB_PACKAGES=(dpkg-dev file lintian)

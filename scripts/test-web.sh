@@ -21,7 +21,8 @@ node_result="$results/web-node.xml"
 page_result="$results/web-page.xml"
 touch_result="$results/web-touch.xml"
 site_result="$results/web-site.xml"
-rm -f "$node_result" "$page_result" "$touch_result" "$site_result"
+sounds_result="$results/web-sounds.xml"
+rm -f "$node_result" "$page_result" "$touch_result" "$site_result" "$sounds_result"
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -31,7 +32,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("$page_result" "$touch_result" "$site_result")
+files=("$page_result" "$touch_result" "$site_result" "$sounds_result")
 if [ "${1:-}" != --page-only ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -41,19 +42,46 @@ fi
 echo "== the page in headless Chromium"
 driver="$build/driver"
 ensure_page_driver "$driver" || echo "cannot install puppeteer-core" >&2
+# program_site DIR: DIR made anew with the site's page and program, for a data package of its own.
+program_site() {
+    rm -rf "$1"
+    mkdir -p "$1"
+    cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
+        "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$1/"
+}
 # The site once more, its data package without the glyph sheet, for the load error.
 missing="$build/site-missing"
-rm -rf "$missing"
-mkdir -p "$missing"
-cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
-    "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$missing/"
+program_site "$missing"
+# pack_site DIR SOURCE@/NAME...: DIR's data package, made as the build makes the site's.
+pack_site() {
+    local dir="$1"
+    shift
+    python3 "$root/kit/web/page_data.py" package \
+        --packager /usr/share/emscripten/tools/file_packager.py --work "$dir.sounds" \
+        "$dir/brakka-vornathrix.data" "$dir/brakka-vornathrix-data.js" "$@"
+}
 preloads=()
 for f in vorn01.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
     preloads+=("$root/data/$f@/$f")
 done
-(cd "$missing" && python3 /usr/share/emscripten/tools/file_packager.py brakka-vornathrix.data \
-    --preload "${preloads[@]}" --js-output=brakka-vornathrix-data.js --no-node 2>&1 |
-    grep -v "Remember to build the main file" || true)
+pack_site "$missing" "${preloads[@]}"
+# That package's sounds were compressed again from the same WAVE files: the same bytes as the
+# build's, or the site's version would change with every build.
+same=1
+for f in vorn11 vorn12 vorn13 vorn14; do
+    cmp "$build/page-sounds/$f.ogg" "$missing.sounds/$f.ogg" || same=0
+done
+junit_case "the page's sounds compressed twice from the same WAVE files are the same bytes" "$same"
+junit_save "$sounds_result" web-sounds
+# And with the theme cut short, as a damaged download would leave it: the same load error.
+damaged="$build/site-damaged"
+program_site "$damaged"
+head -c 20000 "$build/page-sounds/vorn11.ogg" >"$damaged.theme.ogg"
+preloads=()
+for f in vorn01.png vorn02.png vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
+    preloads+=("$root/data/$f@/$f")
+done
+pack_site "$damaged" "${preloads[@]}" "$damaged.theme.ogg@/vorn11.wav"
 
 # A new deployment of the site: the same program, other data (a vorn.dat with another high
 # score), its offline worker made again as the build makes it.
@@ -66,14 +94,12 @@ preloads=()
 for f in vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav; do
     preloads+=("$root/data/$f@/$f")
 done
-(cd "$rebuilt" && python3 /usr/share/emscripten/tools/file_packager.py brakka-vornathrix.data \
-    --preload "${preloads[@]}" vorn.dat@/vorn.dat --js-output=brakka-vornathrix-data.js \
-    --no-node 2>&1 | grep -v "Remember to build the main file" || true)
+pack_site "$rebuilt" "${preloads[@]}" "$rebuilt/vorn.dat@/vorn.dat"
 rm "$rebuilt/vorn.dat"
 cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 
 NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$build/site" \
-    --missing-site "$missing" --single "$build/brakka-vornathrix.html" \
+    --missing-site "$missing" --damaged-site "$damaged" --single "$build/brakka-vornathrix.html" \
     --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
     --junit "$page_result" ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
 

@@ -82,7 +82,7 @@ stage "the browser: the Node build's tests and replays, the page in headless Chr
     bash "$root/scripts/test-web.sh"
 expected+=("$results/web-node.xml" "$results/web-page.xml")
 
-fuzz_targets=(fuzz_image fuzz_sound fuzz_high_score fuzz_replay_script)
+fuzz_targets=(fuzz_image fuzz_sound fuzz_page_sound fuzz_high_score fuzz_replay_script)
 fuzz_build() {
     expected+=("$results/fuzz.xml")
     if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

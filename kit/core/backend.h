@@ -12,6 +12,7 @@
 //   (kit/core/ops_sound.h);
 // - the PNG pixel decoder, kit::DecodePngPixels below (libpng's and stb_image's are in
 //   kit/decoders, WIC's in kit/win32);
+// - the sound file decoder, kit::DecodeSoundFile below (both forms are in kit/decoders);
 // - the file replacement, ReplaceFileContents of kit.h (the POSIX form is in kit/posix,
 //   Windows' in kit/win32, the page's storage in kit/web);
 // - only a host that cannot block: RunOnEachRefresh of kit.h (kit/web).
@@ -21,6 +22,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "kit/core/sound.h"
 
 namespace kit {
 
@@ -50,6 +53,11 @@ struct DecodedPixels {
 // into alpha, no gamma or colour profile applied. False when the pixel data cannot be decoded.
 // Every decoder must pass the fixture table of tests/kit/image_decoder_test.cpp byte for byte.
 bool DecodePngPixels(const std::uint8_t* bytes, std::size_t size, DecodedPixels* out);
+
+// Called by LoadSoundFile with a sound file's bytes. WAVE files alone everywhere
+// (wave_sound_file.cpp), by the rules of DecodeWave in kit/core/sound.h; the page also takes
+// the Ogg Vorbis sounds of its data package (page_sound_file.cpp). False for anything else.
+bool DecodeSoundFile(const std::uint8_t* bytes, std::size_t size, Pcm* out);
 
 }  // namespace kit
 

@@ -57,7 +57,7 @@ int LoadSoundFile(const char* path, int voices, int /*reserved*/) {
     kit::Pcm pcm;
     int id = -1;
     if (kit::KitStarted() && path != nullptr && kit::ReadWholeFile(path, &bytes) &&
-        kit::DecodeWave(bytes.data(), bytes.size(), &pcm) && kit::ToMixRate(&pcm)) {
+        kit::DecodeSoundFile(bytes.data(), bytes.size(), &pcm) && kit::ToMixRate(&pcm)) {
         bytes = std::vector<std::uint8_t>();
         const SoundLock lock;
         id = mixer.Add(std::move(pcm), voices);

@@ -25,19 +25,36 @@ brakka_page_program(brakka)
 set_target_properties(brakka PROPERTIES OUTPUT_NAME brakka-vornathrix
                       RUNTIME_OUTPUT_DIRECTORY ${BRAKKA_SITE_DIR})
 
-set(preloads)
-set(data_paths)
+# The page's sounds compressed (page_data.py), under the names the game loads; its other data
+# files as they are. BRAKKA_PAGE_SOUNDS_DIR is where the sound tests find them.
+set(page_data ${web_dir}/page_data.py)
+set(BRAKKA_PAGE_SOUNDS_DIR ${CMAKE_BINARY_DIR}/page-sounds)
+set(page_entries)
+set(page_paths)
+set(page_waves)
+set(page_sounds)
 foreach(f ${BRAKKA_DATA_FILES})
-  list(APPEND preloads ${CMAKE_SOURCE_DIR}/data/${f}@/${f})
-  list(APPEND data_paths ${CMAKE_SOURCE_DIR}/data/${f})
+  if(f MATCHES "^(.*)\\.wav$")
+    set(packed ${BRAKKA_PAGE_SOUNDS_DIR}/${CMAKE_MATCH_1}.ogg)
+    list(APPEND page_waves ${CMAKE_SOURCE_DIR}/data/${f})
+    list(APPEND page_sounds ${packed})
+  else()
+    set(packed ${CMAKE_SOURCE_DIR}/data/${f})
+  endif()
+  list(APPEND page_entries ${packed}@/${f})
+  list(APPEND page_paths ${packed})
 endforeach()
+add_custom_command(OUTPUT ${page_sounds}
+  COMMAND ${Python3_EXECUTABLE} ${page_data} sounds ${BRAKKA_PAGE_SOUNDS_DIR} ${page_waves}
+  DEPENDS ${page_waves} ${page_data}
+  COMMENT "Compressing the sounds for the page")
+add_custom_target(page_sounds DEPENDS ${page_sounds})
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
-  COMMAND ${Python3_EXECUTABLE} ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py brakka-vornathrix.data
-          --preload ${preloads} --js-output=brakka-vornathrix-data.js --no-node
-  COMMAND ${CMAKE_COMMAND} -DDATA=brakka-vornathrix.data -DLOADER=brakka-vornathrix-data.js
-          -P ${web_dir}/stable_package_id.cmake
-  WORKING_DIRECTORY ${BRAKKA_SITE_DIR}
-  DEPENDS ${data_paths} ${web_dir}/stable_package_id.cmake
+  COMMAND ${Python3_EXECUTABLE} ${page_data} package
+          --packager ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py --work ${BRAKKA_PAGE_SOUNDS_DIR}
+          ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
+          ${page_entries}
+  DEPENDS ${page_paths} ${page_data}
   COMMENT "Packing the data files for the page")
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${page} ${BRAKKA_SITE_DIR}/index.html
@@ -67,12 +84,13 @@ add_custom_target(web_site ALL DEPENDS
 
 # The single file: the wasm and the data files inside the program, the program inside the page.
 set(embeds)
-foreach(f ${BRAKKA_DATA_FILES})
-  list(APPEND embeds "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${f}@/${f}")
+foreach(entry ${page_entries})
+  list(APPEND embeds "SHELL:--embed-file ${entry}")
 endforeach()
 brakka_page_program(brakka-single -sSINGLE_FILE=1 ${embeds})
 set_target_properties(brakka-single PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/single
-                      LINK_DEPENDS "${data_paths}")
+                      LINK_DEPENDS "${page_paths}")
+add_dependencies(brakka-single page_sounds)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/brakka-vornathrix.html
   COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DPROGRAM=$<TARGET_FILE:brakka-single>
           -DOUTPUT=${CMAKE_BINARY_DIR}/brakka-vornathrix.html -P ${web_dir}/single_page.cmake

@@ -1,10 +1,12 @@
 // The game's page in headless Chromium, held against the headless game: the canvas equals the
 // headless back screen frame for frame, held keys and a pad play a round, the sound starts and
 // stops are the headless kit's, the high score survives a reload and a browser restart, a hidden
-// tab stands still, a missing data file shows the dialog, and the page scales the picture.
+// tab stands still, a missing data file and a cut sound show the dialog, and the page scales the
+// picture.
 //
-// node page_test.js --site DIR --missing-site DIR --single FILE --replay BRAKKA_REPLAY_JS
-//                   --data DIR [--chromium PATH] [--keep DIR] [--junit FILE]
+// node page_test.js --site DIR --missing-site DIR --damaged-site DIR --single FILE
+//                   --replay BRAKKA_REPLAY_JS --data DIR [--chromium PATH] [--keep DIR]
+//                   [--junit FILE]
 // Prints a line per check and last "page tests: N passed, M failed"; exits 1 on a failure.
 // --junit also writes the checks as a JUnit file, one test case each, for the test command.
 // --keep writes screenshots of the title, a round and the dialog there, for a look; --only TEXT
@@ -19,7 +21,8 @@ const {checkList, readArgs} = require('./checks.js');
 const {serve} = require('./serve.js');
 const {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor} = require('./game_page.js');
 
-const args = readArgs('page_test.js', ['site', 'missing-site', 'single', 'replay', 'data']);
+const args = readArgs('page_test.js',
+                     ['site', 'missing-site', 'damaged-site', 'single', 'replay', 'data']);
 const chromium = args.chromium || '/usr/bin/chromium';
 const keep = args.keep || '';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brakka-page-'));
@@ -39,9 +42,11 @@ const replay = headlessGame({replayProgram: args.replay, data: args.data, work})
 
 // ---- The page ----
 
-// The site at /, the site whose package lacks a data file at /missing/; loopback only.
+// The site at /, the site whose package lacks a data file at /missing/, the site whose theme
+// is cut short at /damaged/; loopback only.
 function serveSites() {
-  return serve({sites: {'/': args.site, '/missing/': args['missing-site']}});
+  return serve({sites: {'/': args.site, '/missing/': args['missing-site'],
+                        '/damaged/': args['damaged-site']}});
 }
 
 function launch(userDataDir) {
@@ -421,35 +426,38 @@ async function main() {
     await page.close();
   });
 
-  await run('a missing data file shows the dialog', async () => {
-    const page = await browser.newPage();
-    await page.setViewport({width: 640, height: 400});
-    await page.evaluateOnNewDocument(() => { window.brakkaTestHooks = {}; });
-    await page.goto(`${site}missing/`);
-    await waitFor(page, () => document.querySelector('dialog#message[open]'), 'no dialog');
-    await sleep(300);
-    const shown = await page.evaluate(() => {
-      const dialog = document.querySelector('dialog#message');
-      const canvas = document.getElementById('canvas');
-      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      return {caption: dialog.querySelector('h1').textContent,
-              text: dialog.querySelector('p').textContent,
-              buttons: Array.from(dialog.querySelectorAll('button')).map((b) => b.textContent),
-              modal: dialog.matches(':modal'),
-              drawn: pixels.some((v) => v !== 0),
-              frames: window.brakkaTestHooks.frames || 0};
+  for (const [folder, what, picture] of [['missing', 'a missing data file', 'load_error.png'],
+                                          ['damaged', 'a cut sound', 'load_error_sound.png']]) {
+    await run(`${what} shows the dialog`, async () => {
+      const page = await browser.newPage();
+      await page.setViewport({width: 640, height: 400});
+      await page.evaluateOnNewDocument(() => { window.brakkaTestHooks = {}; });
+      await page.goto(`${site}${folder}/`);
+      await waitFor(page, () => document.querySelector('dialog#message[open]'), 'no dialog');
+      await sleep(300);
+      const shown = await page.evaluate(() => {
+        const dialog = document.querySelector('dialog#message');
+        const canvas = document.getElementById('canvas');
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        return {caption: dialog.querySelector('h1').textContent,
+                text: dialog.querySelector('p').textContent,
+                buttons: Array.from(dialog.querySelectorAll('button')).map((b) => b.textContent),
+                modal: dialog.matches(':modal'),
+                drawn: pixels.some((v) => v !== 0),
+                frames: window.brakkaTestHooks.frames || 0};
+      });
+      await savePicture(page, picture);
+      await page.click('dialog#message button');
+      await sleep(100);
+      const closed = await page.evaluate(() => !document.querySelector('dialog#message'));
+      check(`${what}: modal "MESSAGE" dialog, "LOAD FILE ERROR", OK; nothing drawn`,
+            shown.caption === 'MESSAGE' && shown.text === 'LOAD FILE ERROR' &&
+                JSON.stringify(shown.buttons) === '["OK"]' && shown.modal && !shown.drawn &&
+                shown.frames === 0 && closed,
+            JSON.stringify({...shown, closedByOK: closed}));
+      await page.close();
     });
-    await savePicture(page, 'load_error.png');
-    await page.click('dialog#message button');
-    await sleep(100);
-    const closed = await page.evaluate(() => !document.querySelector('dialog#message'));
-    check('a missing data file: modal "MESSAGE" dialog, "LOAD FILE ERROR", OK; nothing drawn',
-          shown.caption === 'MESSAGE' && shown.text === 'LOAD FILE ERROR' &&
-              JSON.stringify(shown.buttons) === '["OK"]' && shown.modal && !shown.drawn &&
-              shown.frames === 0 && closed,
-          JSON.stringify({...shown, closedByOK: closed}));
-    await page.close();
-  });
+  }
 
   // The title at the largest whole-number scale that fits, centred on black, sharp: the
   // screenshot is the headless title enlarged by pixel replication.

@@ -1,0 +1,305 @@
+// Ogg Vorbis decoding through stb_vorbis, careful with every length a damaged stream may claim.
+#include "kit/decoders/vorbis_decode.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace kit {
+namespace {
+
+// Everything stb_vorbis allocates for the stream under way, so that what it still holds when it
+// refuses a stream halfway is freed as well, and a stream that asks for more than the page's
+// sounds ever need is refused. The page decodes on its one thread.
+struct DecoderMemory {
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    std::size_t bytes = 0;
+};
+DecoderMemory* decoderMemory = nullptr;
+// The page's sounds take 170 KB.
+constexpr std::size_t kMaxDecoderBytes = 4u << 20;
+
+void* DecoderAllocate(std::size_t size) {
+    if (decoderMemory == nullptr || size == 0 || size > kMaxDecoderBytes - decoderMemory->bytes) {
+        return nullptr;
+    }
+    void* block = std::malloc(size);
+    if (block != nullptr) {
+        decoderMemory->blocks.emplace_back(block, size);
+        decoderMemory->bytes += size;
+    }
+    return block;
+}
+
+void DecoderFree(void* block) {
+    if (block == nullptr || decoderMemory == nullptr) {
+        return;
+    }
+    auto& blocks = decoderMemory->blocks;
+    const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                    [block](const auto& b) { return b.first == block; });
+    if (found != blocks.end()) {
+        decoderMemory->bytes -= found->second;
+        blocks.erase(found);
+        std::free(block);
+    }
+}
+
+// Holds the decoder's memory for one stream and frees what is left of it at the end.
+class DecoderMemoryScope {
+  public:
+    DecoderMemoryScope() { decoderMemory = &memory_; }
+    ~DecoderMemoryScope() {
+        for (const auto& block : memory_.blocks) {
+            std::free(block.first);
+        }
+        decoderMemory = nullptr;
+    }
+    DecoderMemoryScope(const DecoderMemoryScope&) = delete;
+    DecoderMemoryScope& operator=(const DecoderMemoryScope&) = delete;
+
+  private:
+    DecoderMemory memory_;
+};
+
+// stb_vorbis turns the floor of a codebook's size formula into an int; from a damaged codebook
+// that can be far out of range, which has no defined result. Held within range, every size a
+// real codebook has stays as it is, and a damaged one is refused further on.
+double FloorInIntRange(double x) {
+    const double down = std::floor(x);
+    if (std::isnan(down)) {
+        return 0;
+    }
+    return std::min(std::max(down, static_cast<double>(INT_MIN)), static_cast<double>(INT_MAX));
+}
+
+}  // namespace
+}  // namespace kit
+
+#define STB_VORBIS_NO_STDIO
+#define STB_VORBIS_NO_PUSHDATA_API
+#define STB_VORBIS_NO_INTEGER_CONVERSION
+#define malloc(size) kit::DecoderAllocate(size)
+#define free(block) kit::DecoderFree(block)
+#define floor(x) kit::FloorInIntRange(x)
+#include <stb_vorbis.h>
+#undef malloc
+#undef free
+#undef floor
+
+namespace kit {
+namespace {
+
+constexpr std::size_t kPageHeaderBytes = 27;
+constexpr std::uint8_t kEndOfStream = 0x04;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// A fuzzer cannot make checksums: almost every mutation would stop at the first one.
+constexpr bool kCheckChecksums = false;
+#else
+constexpr bool kCheckChecksums = true;
+#endif
+
+std::uint32_t Read32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, from 0.
+std::uint32_t PageChecksum(const std::uint8_t* page, std::size_t size) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        // The checksum field itself counts as zeros.
+        const std::uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
+        crc ^= static_cast<std::uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// Every page whole, with its checksum right, one after another to the end of the bytes, the
+// last one ending the stream: a cut or damaged file is refused before stb_vorbis sees it.
+bool PagesWhole(const std::uint8_t* bytes, std::size_t size) {
+    std::size_t at = 0;
+    std::uint8_t flags = 0;
+    while (at < size) {
+        if (size - at < kPageHeaderBytes || std::memcmp(bytes + at, "OggS", 4) != 0) {
+            return false;
+        }
+        const std::uint8_t* page = bytes + at;
+        const std::size_t segments = page[26];
+        if (segments == 0 || size - at - kPageHeaderBytes < segments) {
+            return false;
+        }
+        std::size_t pageSize = kPageHeaderBytes + segments;
+        for (std::size_t s = 0; s < segments; ++s) {
+            pageSize += page[kPageHeaderBytes + s];
+        }
+        if (pageSize > size - at) {
+            return false;
+        }
+        if (kCheckChecksums && Read32(page + 22) != PageChecksum(page, pageSize)) {
+            return false;
+        }
+        flags = page[5];
+        at += pageSize;
+    }
+    return at > 0 && (flags & kEndOfStream) != 0;
+}
+
+// The comment header, which stb_vorbis reads from the start of the second page, whole in that
+// page, and every length in it within it: stb_vorbis takes a length past 2 GiB as negative.
+bool CommentsFit(const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t second = kPageHeaderBytes + bytes[26] + [&] {
+        std::size_t body = 0;
+        for (std::size_t s = 0; s < bytes[26]; ++s) {
+            body += bytes[kPageHeaderBytes + s];
+        }
+        return body;
+    }();
+    if (size - second < kPageHeaderBytes) {
+        return false;
+    }
+    const std::uint8_t* page = bytes + second;
+    std::size_t length = 0;
+    std::size_t s = 0;
+    for (; s < page[26]; ++s) {
+        length += page[kPageHeaderBytes + s];
+        if (page[kPageHeaderBytes + s] < 255) {
+            break;
+        }
+    }
+    if (s == page[26]) {
+        return false;  // the header goes on past the page
+    }
+    const std::uint8_t* packet = page + kPageHeaderBytes + page[26];
+    // The packet type and "vorbis", then the vendor's name, the count and each comment.
+    std::size_t at = 7;
+    const auto take = [&](std::size_t bytesWanted) {
+        if (length - at < bytesWanted) {
+            return false;
+        }
+        at += bytesWanted;
+        return true;
+    };
+    if (length < at || !take(4) || !take(Read32(packet + at - 4)) || !take(4)) {
+        return false;
+    }
+    const std::uint32_t comments = Read32(packet + at - 4);
+    for (std::uint32_t i = 0; i < comments; ++i) {
+        if (!take(4) || !take(Read32(packet + at - 4))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of the comment NAME=digits, or -1 when it is missing or not a count.
+long long CommentCount(const stb_vorbis_comment& comments, const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (int i = 0; i < comments.comment_list_length; ++i) {
+        const char* comment = comments.comment_list[i];
+        if (std::strncmp(comment, name, length) != 0 || comment[length] != '=') {
+            continue;
+        }
+        const char* digits = comment + length + 1;
+        long long value = 0;
+        for (const char* p = digits; *p != '\0'; ++p) {
+            if (*p < '0' || *p > '9' || value > static_cast<long long>(kMaxVorbisSamples)) {
+                return -1;
+            }
+            value = value * 10 + (*p - '0');
+        }
+        return *digits != '\0' ? value : -1;
+    }
+    return -1;
+}
+
+// A decoded sample as 16 bits, rounded to the nearest step and held to the range; stb_vorbis's
+// own conversion overflows on the far-out values a damaged stream decodes to.
+std::int16_t ToSample(float value) {
+    const float scaled = value * 32768.0f;
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    return static_cast<std::int16_t>(
+        std::nearbyint(std::min(std::max(scaled, -32768.0f), 32767.0f)));
+}
+
+// Decodes the stream into `samples` up to `wantedFrames` frames, or to its end; false when
+// that would be more than kMaxVorbisSamples.
+bool DecodeFrames(stb_vorbis* stream, int channels, std::size_t wantedFrames,
+                  std::vector<std::int16_t>* samples) {
+    constexpr std::size_t kChunkFrames = 4096;
+    const auto perFrame = static_cast<std::size_t>(channels);
+    std::vector<float> chunk(kChunkFrames * perFrame);
+    samples->clear();
+    while (samples->size() < wantedFrames * perFrame) {
+        if (samples->size() > kMaxVorbisSamples) {
+            return false;
+        }
+        const int frames = stb_vorbis_get_samples_float_interleaved(stream, channels, chunk.data(),
+                                                                    static_cast<int>(chunk.size()));
+        if (frames <= 0) {
+            break;
+        }
+        const auto end = chunk.begin() + static_cast<std::ptrdiff_t>(frames) * channels;
+        std::transform(chunk.begin(), end, std::back_inserter(*samples), ToSample);
+    }
+    return samples->size() <= kMaxVorbisSamples;
+}
+
+}  // namespace
+
+bool LooksLikeOgg(const std::uint8_t* bytes, std::size_t size) {
+    return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0;
+}
+
+bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
+    if (size > static_cast<std::size_t>(INT_MAX) || !PagesWhole(bytes, size) ||
+        !CommentsFit(bytes, size)) {
+        return false;
+    }
+    const DecoderMemoryScope memory;
+    int error = 0;
+    stb_vorbis* stream = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, nullptr);
+    if (stream == nullptr) {
+        return false;
+    }
+    const stb_vorbis_info info = stb_vorbis_get_info(stream);
+    const stb_vorbis_comment comments = stb_vorbis_get_comment(stream);
+    const long long leadIn = CommentCount(comments, "LEADIN");
+    const long long frames = CommentCount(comments, "FRAMES");
+    const bool marked = leadIn >= 0 && frames >= 0;
+    const std::size_t wanted =
+        marked ? static_cast<std::size_t>(leadIn + frames) : kMaxVorbisSamples;
+    std::vector<std::int16_t> samples;
+    const bool decoded = (leadIn >= 0) == (frames >= 0) &&
+                         (info.channels == 1 || info.channels == 2) && info.sample_rate >= 1000 &&
+                         info.sample_rate <= 192000 &&
+                         DecodeFrames(stream, info.channels, wanted, &samples);
+    stb_vorbis_close(stream);
+    if (!decoded) {
+        return false;
+    }
+    const auto channels = static_cast<std::size_t>(info.channels);
+    const std::size_t first = marked ? static_cast<std::size_t>(leadIn) : 0;
+    const std::size_t have = samples.size() / channels;
+    const std::size_t count = marked ? static_cast<std::size_t>(frames) : have;
+    if (count == 0 || first + count > have) {
+        return false;  // no sound, or one the stream does not hold whole
+    }
+    out->rate = static_cast<int>(info.sample_rate);
+    out->channels = info.channels;
+    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(first * channels);
+    out->samples.assign(from, from + static_cast<std::ptrdiff_t>(count * channels));
+    return true;
+}
+
+}  // namespace kit

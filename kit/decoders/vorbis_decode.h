@@ -1,0 +1,24 @@
+// Ogg Vorbis decoding to 16-bit PCM, for the page's compressed sounds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/core/sound.h"
+
+namespace kit {
+
+// A minute of 48 kHz stereo, far above any sound of the game. A few bytes of Vorbis can stand
+// for a long silence, so the decoded length is held to it, whatever the stream claims.
+constexpr std::size_t kMaxVorbisSamples = 48000u * 2u * 60u;
+
+// True when the bytes start as an Ogg stream does.
+bool LooksLikeOgg(const std::uint8_t* bytes, std::size_t size);
+
+// Decodes an Ogg Vorbis stream of one or two channels. Every page must be whole, with its
+// checksum right, and the last must end the stream. With the comments LEADIN=N and FRAMES=M
+// the sound is frames N to N+M-1 of the decoded stream, and the stream must hold them all;
+// without them it is the whole stream. False for anything else.
+bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out);
+
+}  // namespace kit
