@@ -48,10 +48,12 @@ function refresh() {
 requestAnimationFrame(refresh);
 </script></body></html>`;
 
-// The site and the floor pages; every file of the site asked for goes into asked.
+// The site and the floor pages, gzipped as a web server sends them; every file of the site asked
+// for goes into asked.
 function serveSite(asked) {
   return serve({sites: {'/': site}, pages: {'/floor.html': floorPage(0, 1280, 800),
                                            '/floor-phone.html': floorPage(110, 624, 390)},
+                gzip: true,
                 fault: (url) => {
                   const name = url === '/' ? 'index.html' : url.slice(1);
                   if (fs.existsSync(path.join(site, name))) asked.add(name);
