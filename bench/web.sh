@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Measures the browser build in Debian's headless Chromium beside a floor page that only puts a
 # 640x400 image on its canvas each refresh: CPU of all the browser's processes over 20 s of
-# play (at most 1.25x the floor's), frame pacing, the first frame after navigation and the size
-# of the files the page loads. Builds build-web/site first. The last line is
-# "bench: N passed, M failed". BENCH_PLAY_SECONDS (20) the measured stretch of play.
+# play, by keys and by touch on an emulated phone (at most 1.25x the floor's), frame pacing, the
+# first frame after navigation on a first and a repeat visit, on loopback (at most 1.5x the
+# floor's) and on a 1.6 Mbit/s, 150 ms network (a first visit within 2 s), on the desktop and
+# the phone, and every file a first visit loads, gzipped (at most 250 KiB in all). Builds
+# build-web/site first. The last line is "bench: N passed, M failed". BENCH_PLAY_SECONDS (20)
+# the measured stretch of play.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"

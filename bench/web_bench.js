@@ -1,7 +1,9 @@
 // Measures the game's page in headless Chromium beside a floor page that only puts a 640x400
 // image on its canvas each refresh: CPU of all the browser's processes over a stretch of play,
-// frame pacing, the first frame after navigation, and the size of the files the page loads.
+// frame pacing, the first frame after navigation (first and repeat visits, on loopback and on a
+// slow mobile network, desktop and phone), and every file a first visit loads, gzipped.
 // node web_bench.js --site DIR --single FILE [--chromium PATH] [--seconds 20] [--loads 7]
+//     [--slow-loads 3]
 // Prints one table; the last line is "bench: N passed, M failed".
 'use strict';
 const fs = require('fs');
@@ -18,6 +20,7 @@ for (let i = 2; i + 1 < process.argv.length; i += 2) {
 const site = path.resolve(args.site);
 const seconds = Number(args.seconds || 20);
 const loads = Number(args.loads || 7);
+const slowLoads = Number(args['slow-loads'] || 3);
 const tick = 100;  // clock ticks a second in /proc/PID/stat on Linux
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -45,9 +48,17 @@ function refresh() {
 requestAnimationFrame(refresh);
 </script></body></html>`;
 
-function serveSite() {
+// The site and the floor pages, gzipped as a web server sends them; every file of the site asked
+// for goes into asked.
+function serveSite(asked) {
   return serve({sites: {'/': site}, pages: {'/floor.html': floorPage(0, 1280, 800),
-                                           '/floor-phone.html': floorPage(110, 624, 390)}});
+                                           '/floor-phone.html': floorPage(110, 624, 390)},
+                gzip: true,
+                fault: (url) => {
+                  const name = url === '/' ? 'index.html' : url.slice(1);
+                  if (fs.existsSync(path.join(site, name))) asked.add(name);
+                  return null;
+                }});
 }
 
 // CPU ticks (user + system) of a process and all its descendants.
@@ -101,9 +112,7 @@ async function measure(url, play, phone = false) {
                                           headless: true, args: sandboxFlags});
   const page = await browser.newPage();
   if (phone) {
-    await page.emulate({viewport: {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
-                                   hasTouch: true},
-                        userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile'});
+    await page.emulate(phoneDevice);
   } else {
     await page.setViewport({width: 1280, height: 800});
   }
@@ -165,30 +174,71 @@ async function playRoundsByTouch(page) {
                              {timeout: 20000});
 }
 
+// The phone the touch rows emulate, held level.
+const phoneDevice = {viewport: {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
+                                hasTouch: true},
+                     userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile'};
+// A slow mobile connection: 1.6 Mbit/s down, 750 kbit/s up, 150 ms latency.
+const slowNetwork = {download: 1.6e6 / 8, upload: 750e3 / 8, latency: 150};
+
 // Milliseconds from navigation to the first frame drawn, median of several loads in one browser.
-// Every load from the server, past the site's offline worker; with fromCache, a first visit
-// lets the worker keep the site and every load measured is a repeat visit served from it.
-async function firstFrame(url, {fromCache = false} = {}) {
+// A first visit is a browser context of its own for every load: an empty cache, no offline
+// worker. With fromCache, a first visit lets the site's worker keep the site and every load
+// measured is a repeat visit served from it. phone: the emulated phone; slow: slowNetwork.
+async function firstFrame(url, {fromCache = false, phone = false, slow = false, count = loads}) {
   const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
                                           headless: true, args: sandboxFlags});
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(watchFrames);
+  const open = async (context) => {
+    const page = await context.newPage();
+    if (phone) {
+      await page.emulate(phoneDevice);
+    } else {
+      await page.setViewport({width: 1280, height: 800});
+    }
+    await page.evaluateOnNewDocument(watchFrames);
+    return page;
+  };
+  const firstFrameOf = async (page) => {
+    await page.bringToFront();
+    if (slow) await page.emulateNetworkConditions(slowNetwork);
+    await page.goto(url);
+    await page.waitForFunction(() => window.brakkaTestHooks.frames >= 1, {timeout: 60000});
+    const at = await page.evaluate(() => window.brakkaTestHooks.times[0]);
+    if (slow) await page.emulateNetworkConditions(null);
+    return at;
+  };
+  const all = [];
   if (fromCache) {
+    const page = await open(browser.defaultBrowserContext());
     await page.goto(url);
     await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 20000});
+    for (let i = 0; i < count; ++i) all.push(await firstFrameOf(page));
   } else {
-    const session = await page.createCDPSession();
-    await session.send('Network.setBypassServiceWorker', {bypass: true});
-  }
-  const all = [];
-  for (let i = 0; i < loads; ++i) {
-    await page.goto(url);
-    await page.waitForFunction(() => window.brakkaTestHooks.frames >= 1, {timeout: 20000});
-    all.push(await page.evaluate(() => window.brakkaTestHooks.times[0]));
+    for (let i = 0; i < count; ++i) {
+      const context = await browser.createBrowserContext();
+      all.push(await firstFrameOf(await open(context)));
+      await context.close();
+    }
   }
   await browser.close();
   all.sort((a, b) => a - b);
   return all[Math.floor(all.length / 2)];
+}
+
+// Every file a first visit asks the server for, the page's and its offline worker's, by name:
+// one browser context with an empty cache, until the worker keeps the site.
+async function firstVisitFiles(url, asked) {
+  const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
+                                          headless: true, args: sandboxFlags});
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(watchFrames);
+  asked.clear();
+  await page.goto(url);
+  await page.waitForFunction(() => window.brakkaTestHooks.frames >= 1, {timeout: 20000});
+  await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 20000});
+  await sleep(500);
+  await browser.close();
+  return [...asked].sort();
 }
 
 let passed = 0;
@@ -203,13 +253,14 @@ function row(figure, game, floor, ratio, target, ok) {
     verdict = 'FAIL';
     ++failed;
   }
-  rows.push(`${figure.padEnd(48)} ${String(game).padStart(9)} ${String(floor).padStart(9)} ` +
+  rows.push(`${figure.padEnd(58)} ${String(game).padStart(9)} ${String(floor).padStart(9)} ` +
             `${String(ratio).padStart(7)}  ${target.padEnd(15)} ${verdict}`);
 }
 const fixed = (n, d = 1) => Number(n).toFixed(d);
 
 async function main() {
-  const server = await serveSite();
+  const asked = new Set();
+  const server = await serveSite(asked);
   const base = `http://127.0.0.1:${server.address().port}/`;
   console.log(`== ${seconds} s of play, the page and the floor page, one browser each`);
   const game = await measure(base, playRounds);
@@ -230,29 +281,38 @@ async function main() {
   row('phone: median frame period (ms)', fixed(phone.median, 2), fixed(phoneFloor.median, 2),
       '-', '16-17.5', phone.median >= 16 && phone.median <= 17.5);
 
-  console.log(`== first frame after navigation, median of ${loads} loads in a running browser`);
-  const gameFirst = await firstFrame(base);
-  const floorFirst = await firstFrame(`${base}floor.html`);
-  row('first frame after navigation (ms, median)', fixed(gameFirst, 0), fixed(floorFirst, 0),
-      '-', '-', null);
-  const repeatFirst = await firstFrame(base, {fromCache: true});
-  row('first frame, repeat visit from the offline cache', fixed(repeatFirst, 0),
-      fixed(floorFirst, 0), `${fixed(repeatFirst / floorFirst, 2)}x`, '-', null);
-
-  const files = fs.readdirSync(site, {recursive: true}).sort()
-      .filter((f) => fs.statSync(path.join(site, f)).isFile());
-  let total = 0;
-  let totalGzip = 0;
-  for (const f of files) {
-    const bytes = fs.readFileSync(path.join(site, f));
-    const gzip = zlib.gzipSync(bytes, {level: 9}).length;
-    total += bytes.length;
-    totalGzip += gzip;
-    row(`size: ${f} (KiB, gzipped)`, fixed(bytes.length / 1024), fixed(gzip / 1024), '-', '-',
-        null);
+  for (const [phone, name, floorName] of [[false, '', 'floor.html'],
+                                          [true, 'phone: ', 'floor-phone.html']]) {
+    console.log(`== ${phone ? 'the emulated phone: ' : ''}first frame after navigation, ` +
+                `median of ${loads} loads (${slowLoads} on the slow network)`);
+    for (const slow of [false, true]) {
+      const how = slow ? ', 1.6 Mbit/s 150 ms' : '';
+      const count = slow ? slowLoads : loads;
+      const floorFirst = await firstFrame(`${base}${floorName}`, {phone, slow, count});
+      const first = await firstFrame(base, {phone, slow, count});
+      const repeat = await firstFrame(base, {fromCache: true, phone, slow, count});
+      row(`${name}first frame, first visit${how} (ms)`, fixed(first, 0), fixed(floorFirst, 0),
+          `${fixed(first / floorFirst, 2)}x`, slow ? '<= 2000 ms' : '<= 1.5x floor',
+          slow ? first <= 2000 : first <= 1.5 * floorFirst);
+      row(`${name}first frame, repeat visit from cache${how}`, fixed(repeat, 0),
+          fixed(floorFirst, 0), `${fixed(repeat / floorFirst, 2)}x`,
+          slow ? '-' : '<= 1.5x floor', slow ? null : repeat <= 1.5 * floorFirst);
+    }
   }
-  row('size: every file the page loads (KiB, gzipped)', fixed(total / 1024),
-      fixed(totalGzip / 1024), '-', '-', null);
+
+  // What a first visit costs a player's connection, each file gzipped as a server sends it.
+  const files = await firstVisitFiles(base, asked);
+  const gzipped = files.map((f) => zlib.gzipSync(fs.readFileSync(path.join(site, f)),
+                                                 {level: 9}).length);
+  const totalGzip = gzipped.reduce((a, b) => a + b, 0);
+  files.forEach((f, i) => {
+    row(`first visit loads ${f} (KiB)`,
+        fixed(fs.statSync(path.join(site, f)).size / 1024), fixed(gzipped[i] / 1024),
+        `${fixed(100 * gzipped[i] / totalGzip, 0)}%`, '-', null);
+  });
+  const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+  row('first visit loads, all of it (KiB, gzipped)', fixed(total / 1024),
+      fixed(totalGzip / 1024), '-', '<= 250 KiB gz', totalGzip <= 250 * 1024);
   if (args.single) {
     const single = fs.readFileSync(args.single);
     row('size: the single-file page (KiB, gzipped)', fixed(single.length / 1024),
@@ -260,9 +320,9 @@ async function main() {
   }
   server.close();
 
-  console.log(`${'figure'.padEnd(48)} ${'game'.padStart(9)} ${'floor'.padStart(9)} ` +
+  console.log(`${'figure'.padEnd(58)} ${'game'.padStart(9)} ${'floor'.padStart(9)} ` +
               `${'ratio'.padStart(7)}  ${'target'.padEnd(15)} verdict`);
-  console.log('(sizes: the game column is the file, the floor column its gzipped size)');
+  console.log('(sizes: the game column is the file, the floor column gzipped, the ratio its share)');
   for (const line of rows) console.log(line);
   console.log(`bench: ${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);

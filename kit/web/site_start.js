@@ -11,6 +11,7 @@
   var dataLoader = 'brakka-vornathrix-data.js';
   var failed = false;
   var gameStarted = false;
+  var registerAfterStart = function() {};
 
   function showLoadFailure(why) {
     if (failed) return;
@@ -91,7 +92,9 @@
     container.addEventListener('controllerchange', function() {
       if (servedBy && !gameStarted && !failed) location.reload();
     });
-    container.register('sw.js').catch(function() {});
+    // A first visit's worker fetches every file once more for its copy: it is asked for only
+    // once the game has drawn its first frame, so that it takes nothing from the page's start.
+    registerAfterStart = function() { container.register('sw.js').catch(function() {}); };
   }
 
   // Resolves once it is known whether this visit goes on with the build it was served: a page
@@ -160,7 +163,9 @@
     ready.then(function(module) {
       return WebAssembly.instantiate(module, imports).then(function(instance) {
         gameStarted = true;
+        // The game starts inside and asks for its first frame at the next refresh.
         receive(instance, module);
+        requestAnimationFrame(function() { setTimeout(registerAfterStart, 0); });
       }, function() {
         throw new Error(wasm + ' does not belong with ' + program +
                         ': the files on the server are from different builds.');

@@ -13,7 +13,13 @@ mergeInto(LibraryManager.library, {
     context: null,
     audio: null,
     master: null,
-    sounds: [],  // by sound handle: {buffer, gain, tap, voices: [source or null]}
+    // Making the browser's sound graph can hold the page up for a long while (a fresh browser
+    // starts its audio service then), so it is made only once the first picture is on the
+    // canvas; until then the sounds wait as samples and their voices as what was started.
+    audioKind: null,  // the browser's AudioContext, while the graph is still to be made
+    // by sound handle: {samples, frames, channels, rate, buffer, gain, tap,
+    //                   voices: [source, {loop} while waiting for the graph, or null]}
+    sounds: [],
     frame: 0,
     // A touch counts as the player's own doing only as it ends (pointerup, touchend, click) on
     // some browsers, as it begins on others: sound is resumed on each of them.
@@ -25,6 +31,82 @@ mergeInto(LibraryManager.library, {
     },
     element: function(id) {
       return document.getElementById(id);
+    },
+    // The sound graph, once the first picture shows: the master gain (and the test's tap), every
+    // sound defined so far, and the voices started so far from their beginning.
+    makeAudio: function() {
+      var Context = BrakkaPage.audioKind;
+      if (!Context) return;
+      BrakkaPage.audioKind = null;
+      try {
+        BrakkaPage.audio = new Context();
+      } catch (e) {
+        console.warn('brakka: no Web Audio in this browser; the game runs without sound');
+        BrakkaPage.sounds = [];
+        return;
+      }
+      var audio = BrakkaPage.audio;
+      BrakkaPage.master = audio.createGain();
+      BrakkaPage.master.gain.value = BrakkaPage.muted ? 0 : 1;
+      var hooks = BrakkaPage.hooks();
+      if (hooks && hooks.soundTaps) {
+        // The level tap between the master gain and the speakers.
+        hooks.masterTap = audio.createAnalyser();
+        BrakkaPage.master.connect(hooks.masterTap);
+        hooks.masterTap.connect(audio.destination);
+        hooks.levels = hooks.levels || [];
+      } else {
+        BrakkaPage.master.connect(audio.destination);
+      }
+      BrakkaPage.sounds.forEach(function(entry) {
+        if (!entry) return;
+        BrakkaPage.makeSound(entry);
+        entry.voices.forEach(function(waiting, voice) {
+          if (waiting) BrakkaPage.play(entry, voice, waiting.loop);
+        });
+      });
+    },
+    // 16-bit samples, interleaved when stereo, into an AudioBuffer of the sound's own.
+    makeSound: function(entry) {
+      var audio = BrakkaPage.audio;
+      entry.gain = audio.createGain();
+      if (entry.frames > 0) {
+        var channels = entry.channels;
+        var frames = entry.frames;
+        var samples = entry.samples;
+        entry.buffer = audio.createBuffer(channels, frames, entry.rate);
+        for (var c = 0; c < channels; ++c) {
+          var out = entry.buffer.getChannelData(c);
+          for (var f = 0; f < frames; ++f) out[f] = samples[f * channels + c] / 32768;
+        }
+      }
+      entry.samples = null;
+      entry.gain.connect(BrakkaPage.master);
+      var hooks = BrakkaPage.hooks();
+      if (hooks && hooks.soundTaps) {
+        entry.tap = audio.createAnalyser();
+        entry.gain.connect(entry.tap);
+      }
+    },
+    // The voice from the sound's beginning.
+    play: function(entry, voice, loop) {
+      entry.voices[voice] = null;
+      if (!entry.buffer) return;
+      var source = BrakkaPage.audio.createBufferSource();
+      source.buffer = entry.buffer;
+      source.loop = !!loop;
+      source.connect(entry.gain);
+      source.onended = function() {
+        if (entry.voices[voice] === source) entry.voices[voice] = null;
+      };
+      entry.voices[voice] = source;
+      source.start();
+    },
+    silence: function(source) {
+      if (source && source.stop) {
+        source.onended = null;
+        try { source.stop(); } catch (e) {}
+      }
     },
   },
 
@@ -92,6 +174,10 @@ mergeInto(LibraryManager.library, {
     // when memory grows.
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     BrakkaPage.context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    if (BrakkaPage.audioKind && !BrakkaPage.audioSoon) {
+      BrakkaPage.audioSoon = true;
+      setTimeout(BrakkaPage.makeAudio, 0);
+    }
     return 0;
   },
 
@@ -196,23 +282,8 @@ mergeInto(LibraryManager.library, {
   brakka_sound_open: function() {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
-    try {
-      BrakkaPage.audio = new Context();
-    } catch (e) {
-      return 0;
-    }
-    var audio = BrakkaPage.audio;
-    BrakkaPage.master = audio.createGain();
-    var hooks = BrakkaPage.hooks();
-    if (hooks && hooks.soundTaps) {
-      // The level tap between the master gain and the speakers.
-      hooks.masterTap = audio.createAnalyser();
-      BrakkaPage.master.connect(hooks.masterTap);
-      hooks.masterTap.connect(audio.destination);
-      hooks.levels = hooks.levels || [];
-    } else {
-      BrakkaPage.master.connect(audio.destination);
-    }
+    BrakkaPage.audioKind = Context;
+    BrakkaPage.audioSoon = false;
     // The browser keeps sound suspended until the player does something on the page.
     var resume = function() {
       if (BrakkaPage.audio && BrakkaPage.audio.state === 'suspended') {
@@ -240,12 +311,13 @@ mergeInto(LibraryManager.library, {
 
   brakka_sound_close__deps: ['$BrakkaPage'],
   brakka_sound_close: function() {
-    if (!BrakkaPage.audio) return;
+    if (!BrakkaPage.audio && !BrakkaPage.audioKind) return;
     BrakkaPage.resumeEvents.forEach(function(type) {
       window.removeEventListener(type, BrakkaPage.resume, true);
     });
-    BrakkaPage.audio.close().catch(function() {});
+    if (BrakkaPage.audio) BrakkaPage.audio.close().catch(function() {});
     BrakkaPage.audio = null;
+    BrakkaPage.audioKind = null;
     BrakkaPage.sounds = [];
   },
 
@@ -254,27 +326,15 @@ mergeInto(LibraryManager.library, {
     return BrakkaPage.sounds[sound] ? 1 : 0;
   },
 
-  // 16-bit samples at rate, interleaved when stereo, into an AudioBuffer of the sound's own.
+  // 16-bit samples at rate, interleaved when stereo: a copy, made into the sound's own
+  // AudioBuffer at once or when the sound graph is made.
   brakka_sound_define__deps: ['$BrakkaPage'],
   brakka_sound_define: function(sound, samples, frames, channels, rate) {
-    var audio = BrakkaPage.audio;
-    if (!audio) return;
-    var entry = {buffer: null, gain: audio.createGain(), tap: null, voices: []};
-    if (frames > 0) {
-      entry.buffer = audio.createBuffer(channels, frames, rate);
-      for (var c = 0; c < channels; ++c) {
-        var out = entry.buffer.getChannelData(c);
-        for (var f = 0; f < frames; ++f) {
-          out[f] = HEAP16[(samples >> 1) + f * channels + c] / 32768;
-        }
-      }
-    }
-    entry.gain.connect(BrakkaPage.master);
-    var hooks = BrakkaPage.hooks();
-    if (hooks && hooks.soundTaps) {
-      entry.tap = audio.createAnalyser();
-      entry.gain.connect(entry.tap);
-    }
+    if (!BrakkaPage.audio && !BrakkaPage.audioKind) return;
+    var first = samples >> 1;
+    var entry = {samples: HEAP16.slice(first, first + frames * channels), frames: frames,
+                 channels: channels, rate: rate, buffer: null, gain: null, tap: null, voices: []};
+    if (BrakkaPage.audio) BrakkaPage.makeSound(entry);
     BrakkaPage.sounds[sound] = entry;
   },
 
@@ -290,22 +350,12 @@ mergeInto(LibraryManager.library, {
                          time: BrakkaPage.audio ? BrakkaPage.audio.currentTime : 0});
     }
     if (!entry) return;
-    var old = entry.voices[voice];
-    if (old) {
-      old.onended = null;
-      try { old.stop(); } catch (e) {}
-      entry.voices[voice] = null;
+    BrakkaPage.silence(entry.voices[voice]);
+    if (BrakkaPage.audio) {
+      BrakkaPage.play(entry, voice, loop);
+    } else {
+      entry.voices[voice] = {loop: !!loop};
     }
-    if (!entry.buffer) return;
-    var source = BrakkaPage.audio.createBufferSource();
-    source.buffer = entry.buffer;
-    source.loop = !!loop;
-    source.connect(entry.gain);
-    source.onended = function() {
-      if (entry.voices[voice] === source) entry.voices[voice] = null;
-    };
-    entry.voices[voice] = source;
-    source.start();
   },
 
   brakka_sound_stop__deps: ['$BrakkaPage'],
@@ -318,12 +368,7 @@ mergeInto(LibraryManager.library, {
                          time: BrakkaPage.audio ? BrakkaPage.audio.currentTime : 0});
     }
     if (!entry) return;
-    entry.voices.forEach(function(source) {
-      if (source) {
-        source.onended = null;
-        try { source.stop(); } catch (e) {}
-      }
-    });
+    entry.voices.forEach(BrakkaPage.silence);
     entry.voices = [];
   },
 

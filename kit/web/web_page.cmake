@@ -10,8 +10,9 @@ configure_file(${web_dir}/index.html ${page} @ONLY)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The page calls the frame step once per refresh; its helpers reach the memory file system
-# for the packed files and the kept high score.
-set(web_link_options -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+# for the packed files and the kept high score. The game allocates as it loads and hardly ever
+# after, so the small allocator serves it and takes 7 KB off the wasm.
+set(web_link_options -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
     "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 
 function(brakka_page_program target)

@@ -5,6 +5,7 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.data': 'application/octet-stream', '.png': 'image/png',
@@ -14,8 +15,18 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // the listening server, on 127.0.0.1 at a free port. The longest matching prefix picks the site,
 // its folder looked up at each request, so that a test can deploy another build under it;
 // nothing outside a site's folder is served. fault(url), when given, may answer 'refuse' (the
-// server says 503) or 'cut' (the connection drops halfway through the file) for a request.
-function serve({sites, pages = {}, fault = () => null}) {
+// server says 503) or 'cut' (the connection drops halfway through the file) for a request. With
+// gzip, a site's files go gzipped to a browser that takes it, as a web server sends them.
+function serve({sites, pages = {}, fault = () => null, gzip = false}) {
+  // Each file compressed once while its bytes stay the same.
+  const packed = new Map();
+  const gzipped = (file, bytes) => {
+    const kept = packed.get(file);
+    if (kept && kept.bytes.equals(bytes)) return kept.compressed;
+    const compressed = zlib.gzipSync(bytes, {level: 9});
+    packed.set(file, {bytes, compressed});
+    return compressed;
+  };
   const prefixes = Object.keys(sites).sort((a, b) => b.length - a.length);
   const server = http.createServer((request, response) => {
     let url = decodeURIComponent(request.url.split('?')[0]);
@@ -45,9 +56,14 @@ function serve({sites, pages = {}, fault = () => null}) {
       response.end();
       return;
     }
-    const bytes = fs.readFileSync(file);
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain',
-                             'Content-Length': bytes.length});
+    let bytes = fs.readFileSync(file);
+    const headers = {'Content-Type': types[path.extname(file)] || 'text/plain'};
+    if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+      bytes = gzipped(file, bytes);
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = bytes.length;
+    response.writeHead(200, headers);
     if (broken === 'cut') {
       response.write(bytes.subarray(0, bytes.length >> 1), () => request.socket.destroy());
       return;
