@@ -49,12 +49,17 @@ bool PacesFrames(const PacedPresent& p) {
     return (p.verticalBlank || p.fakePeriodMs > 0.0) && InStepWithDisplay(p.pacer);
 }
 
+void Note(PacedPresent* p, double at, bool nextMayGo) {
+    if (p->log != nullptr) {
+        std::fprintf(p->log, "%.3f %d %d\n", at, p->framesShown, nextMayGo ? 1 : 0);
+    }
+    p->framesShown = 0;
+}
+
 // The pacer's answer for a refresh at `at`, noted in the log.
 bool FrameRunsAfter(PacedPresent* p, double at) {
     const bool runs = PaceRefresh(&p->pacer, at);
-    if (p->log != nullptr) {
-        std::fprintf(p->log, "%.3f %d\n", at, runs ? 1 : 0);
-    }
+    Note(p, at, runs);
     return runs;
 }
 
@@ -81,7 +86,9 @@ void StopPacing(PacedPresent* p) {
 }
 
 void HoldFrame(PacedPresent* p, bool (*showAgain)()) {
+    ++p->framesShown;
     if (!PacesFrames(*p)) {
+        Note(p, NowMs(*p), true);
         return;
     }
     const bool fake = p->fakePeriodMs > 0.0;
@@ -93,6 +100,8 @@ void HoldFrame(PacedPresent* p, bool (*showAgain)()) {
         } else if (showAgain()) {
             at = p->clockMs();
         } else {
+            // The vertical blank has gone (composition turned off, say): the floor takes over.
+            p->verticalBlank = false;
             return;
         }
     }

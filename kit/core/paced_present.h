@@ -6,8 +6,9 @@
 //   clock; HZ/virtual: of a virtual clock, which only these waits and the kit's sleeps move and
 //   which the kit's millisecond clock then reads, so that a frame lands on the same refreshes
 //   however busy the machine is.
-// - BRAKKA_REFRESH_LOG=PATH: a line for every refresh given to the pacer, its time in ms and 1
-//   when the game's next frame runs after it, else 0.
+// - BRAKKA_REFRESH_LOG=PATH: a line for every refresh given to the pacer: its time in ms, the
+//   game's frames shown since the line before (0 or 1), and 1 when the game's next frame runs
+//   after it, else 0. Where nothing paces the present, a line for every frame: "MS 1 1".
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct PacedPresent {
     bool virtualClock = false;
     double virtualMs = 0.0;
     std::FILE* log = nullptr;
+    int framesShown = 0;
 };
 
 // Called by a backend as it opens its window, with whether its present waits for the vertical
