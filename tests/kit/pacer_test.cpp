@@ -21,7 +21,7 @@ constexpr double kStallSeconds = 2.0;
 // The first half second teaches the pacer the display; so does the one after a change of rate.
 constexpr double kSettleSeconds = 0.5;
 
-enum class Feed { kExact, kJittered, kCoarse, kMissedRefresh, kRateChange, kStall, kNoWait };
+enum class Feed { kExact, kJittered, kCoarse, kMissedRefresh, kRateChange, kStall };
 
 struct Row {
     double hz;
@@ -29,23 +29,9 @@ struct Row {
 };
 
 const char* FeedName(Feed feed) {
-    switch (feed) {
-        case Feed::kExact:
-            return "exact";
-        case Feed::kJittered:
-            return "jittered";
-        case Feed::kCoarse:
-            return "whole ms";
-        case Feed::kMissedRefresh:
-            return "missed refresh";
-        case Feed::kRateChange:
-            return "rate change";
-        case Feed::kStall:
-            return "2 s stall";
-        case Feed::kNoWait:
-            return "no-wait vsync";
-    }
-    return "";
+    constexpr const char* kNames[] = {"exact",          "jittered",    "whole ms",
+                                      "missed refresh", "rate change", "2 s stall"};
+    return kNames[static_cast<int>(feed)];
 }
 
 // The rate the display switches to halfway.
