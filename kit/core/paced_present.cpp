@@ -74,7 +74,8 @@ void StartPacing(PacedPresent* p, bool verticalBlank, double (*clockMs)(), void 
     ReadFakeRefresh(p, std::getenv("BRAKKA_FAKE_REFRESH"));
     const char* log = std::getenv("BRAKKA_REFRESH_LOG");
     if (log != nullptr && *log != '\0') {
-        p->log = std::fopen(log, "w");
+        // Binary: the same lines on every system, "\n" alone at their end.
+        p->log = std::fopen(log, "wb");
     }
 }
 

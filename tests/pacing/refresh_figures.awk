@@ -23,6 +23,6 @@ $1 >= from && $1 < to {
     }
 }
 END {
-    if (frames < 2) { print "none"; exit 1 }
+    if (frames < 2) exit 1
     printf "%.2f %d %d %d %.1f\n", frames / seconds, shortest, longest, most, shortestMs
 }
