@@ -34,9 +34,9 @@ const char* FeedName(Feed feed) {
     return kNames[static_cast<int>(feed)];
 }
 
-// The rate the display switches to halfway.
+// The rate the display switches to halfway, as a phone does between 60 and 120 Hz.
 double SecondRate(double hz) {
-    return hz >= 90.0 ? 60.0 : 144.0;
+    return hz >= 90.0 ? 60.0 : 2.0 * hz;
 }
 
 // A refresh as the backend sees it: the time it reads and the display's own count.
