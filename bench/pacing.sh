@@ -108,27 +108,28 @@ done
 
 passed=0
 failed=0
-speed() { [ -n "$1" ] && awk -v f="$1" 'BEGIN { printf "%.0f%%", f / 60 * 100 }' || echo -; }
+speed() { [ -n "$1" ] && awk -v f="$1" 'BEGIN { printf "%d%%", int(f / 60 * 100 + 0.5) }' || echo -; }
 # row LABEL VALUES...
 row() {
     local label="$1"
     shift
-    printf '%-44s' "$label"
+    printf '%-28s' "$label"
     printf ' %6s' "$@"
     echo
 }
 echo
 row "display Hz" "${rates[@]}"
-row "before: page, frames a second" "${before[@]}"
+echo "the page before"
+row "  frames a second" "${before[@]}"
 speeds=()
 for f in "${before[@]}"; do speeds+=("$(speed "$f")"); done
-row "before: page, speed against 60 Hz" "${speeds[@]}"
+row "  speed against 60 Hz" "${speeds[@]}"
 for backend in page linux windows floor; do
     case "$backend" in
-        page) name="page, virtual display" ;;
-        linux) name="Linux window, made-up vblank" ;;
-        windows) name="Windows under Wine, made-up vblank" ;;
-        floor) name="no vertical blank (16 ms floor)" ;;
+        page) name="the page, on a virtual display" ;;
+        linux) name="the Linux window, on a made-up vertical blank, virtual clock" ;;
+        windows) name="the Windows game under Wine, on a made-up vertical blank, virtual clock" ;;
+        floor) name="no vertical blank (the headless kit): the 16 ms floor" ;;
     esac
     [ "$backend" = windows ] && [ -z "${fps[windows,60]:-}" ] && continue
     values=() speeds=() spans=() verdicts=()
@@ -148,10 +149,11 @@ for backend in page linux windows floor; do
             failed=$((failed + 1))
         fi
     done
-    row "$name, frames a second" "${values[@]}"
-    row "$name, speed against 60 Hz" "${speeds[@]}"
-    [ "$backend" != floor ] && row "$name, gaps in refreshes" "${spans[@]}"
-    [ "$backend" != floor ] && row "$name, within 1% of the rule" "${verdicts[@]}"
+    echo "$name"
+    row "  frames a second" "${values[@]}"
+    row "  speed against 60 Hz" "${speeds[@]}"
+    [ "$backend" != floor ] && row "  gaps in refreshes" "${spans[@]}"
+    [ "$backend" != floor ] && row "  60 a second (1%), or Hz" "${verdicts[@]}"
 done
 echo "bench: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
