@@ -52,9 +52,15 @@ int IsKeyDown(int keyCode);
 // Called by Run every frame before the screen's handler draws. Fills the current draw target
 // with black; 0, or -1 before InitKit.
 int ClearDrawTarget();
-// Called by Run every frame after the screen's handler. Shows the back screen in the window, at
-// most once per display refresh. 0, or -1 once the window has been closed or when presenting
-// fails (the frame goes on either way).
+// Called by Run every frame after the screen's handler. Shows the back screen in the window.
+// Where the present can keep step with the display's vertical blank, it holds the frame there,
+// refresh after refresh, until the one the kit picks for the next frame: 60 frames a second on
+// any display of 60 Hz or more, as evenly as its rate allows (every 2nd refresh at 120 Hz; 2, 3,
+// 2, 3, 2 at 144 Hz), one a refresh below 60 Hz, never two on one refresh. The rate is learned
+// from the refreshes, never taken from what the display reports. Where there is no vertical
+// blank (no compositor, a window surface without vsync, a vsync that does not wait) it returns
+// at once and the frame loop's 16 ms floor paces the game. 0, or -1 once the window has been
+// closed or when presenting fails (the frame goes on either way).
 int PresentFrame();
 // Called by Run every frame after PresentFrame, twice: to work out the frame's wait and to
 // stamp the frame's end. Milliseconds since the system started, reduced to the low 31 bits. The
@@ -119,7 +125,9 @@ int StopSoundHandle(int handle);
 // button; returns when it is closed.
 void ShowMessageBox(const char* text, const char* caption);
 // Called by Run every frame that took less than 16 ms, for the rest of them. Blocks the thread
-// for about ms milliseconds; 0 or less returns at once.
+// for about ms milliseconds; 0 or less returns at once. While PresentFrame keeps the display's
+// beat it returns at once: the floor would break that beat (two refreshes of a 144 Hz display
+// are 13.9 ms).
 void SleepMilliseconds(int ms);
 // Called by WriteHighScore at every round end. Replaces the contents of the file at path (made
 // when missing) with size bytes, whole: after a crash or a power cut at any moment the file
@@ -130,10 +138,12 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size);
 // ---- A host that hands out frames --------------------------------------------------------
 
 // Called by the browser page's entry point once StartRun has succeeded, in place of Run's loop,
-// which a page cannot block in. Returns at once; from then on the page calls frame(context) once
-// per display refresh, none while it is hidden or has lost the focus and none sooner than 16 ms
-// after the last, until frame returns false; then it calls done(context) once. Only the web
-// backend has it.
+// which a page cannot block in. Returns at once; from then on the page calls frame(context) on
+// the display refreshes the kit picks, as PresentFrame holds a frame: 60 a second on any
+// display of 60 Hz or more, as evenly as its rate allows, one a refresh below 60 Hz, never two
+// on one refresh; none while the page is hidden or has lost the focus, and after such a pause
+// the next at once, with nothing made up; until frame returns false; then it calls
+// done(context) once. Only the web backend has it.
 void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context);
 
 // ---- Provided by the program -------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "kit/core/backend.h"
 #include "kit/core/changed_rows.h"
 #include "kit/core/image.h"
+#include "kit/core/paced_present.h"
 #include "kit/core/scale.h"
 #include "kit/kit.h"
 #include "kit/sdl/sdl_system.h"
@@ -39,6 +40,9 @@ SDL_Rect windowedPlace{};
 // The back screen's size, which the client shows at a whole-number scale.
 int screenWidth = 640;
 int screenHeight = 400;
+// Where the back screen goes in the client on the vsync path, in the client's real pixels.
+SDL_Rect shownAt{};
+kit::PacedPresent pacing;
 
 // Where the back screen goes in the client, in the client's real pixels.
 kit::Placement PlaceInClient(int clientWidth, int clientHeight) {
@@ -179,6 +183,17 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
                : -1;
 }
 
+// The texture as it was last filled, on black, presented: the present waits for the vertical
+// blank.
+bool ShowTexture() {
+    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer) != 0 ||
+        SDL_RenderCopy(renderer, texture, nullptr, &shownAt) != 0) {
+        return false;
+    }
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
 int PresentWithRenderer(const std::uint32_t* pixels, int width, int height) {
     int clientWidth = 0;
     int clientHeight = 0;
@@ -187,13 +202,18 @@ int PresentWithRenderer(const std::uint32_t* pixels, int width, int height) {
         return -1;
     }
     const kit::Placement p = PlaceInClient(clientWidth, clientHeight);
-    const SDL_Rect to{p.left, p.top, width * p.scale, height * p.scale};
-    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer) != 0 ||
-        SDL_RenderCopy(renderer, texture, nullptr, &to) != 0) {
-        return -1;
-    }
-    SDL_RenderPresent(renderer);
-    return 0;
+    shownAt = SDL_Rect{p.left, p.top, width * p.scale, height * p.scale};
+    return ShowTexture() ? 0 : -1;
+}
+
+// The pacer's clock: SDL's finest counter, in milliseconds.
+double ClockMs() {
+    static const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    return static_cast<double>(SDL_GetPerformanceCounter()) / perMs;
+}
+
+void SleepMs(int ms) {
+    SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0u);
 }
 
 }  // namespace
@@ -222,10 +242,13 @@ bool OpenWindow(const kit::WindowSettings& settings, std::string* why) {
     }
     // Set last: making a renderer can give the window a new X window, without the hint.
     SDL_SetWindowMinimumSize(window, settings.width, settings.height);
+    // The vsync renderer's present waits for the vertical blank; the surface's does not.
+    kit::StartPacing(&pacing, renderer != nullptr, ClockMs, SleepMs);
     return true;
 }
 
 void CloseWindow() {
+    kit::StopPacing(&pacing);
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
     }
@@ -272,6 +295,10 @@ void ToggleFullScreen() {
     surfaceStale = true;
 }
 
+kit::PacedPresent& Pacing() {
+    return pacing;
+}
+
 }  // namespace sdlkit
 
 namespace backend {
@@ -304,10 +331,13 @@ int Present(const std::uint32_t* pixels, int width, int height) {
     if (sdlkit::WindowClosed() || pixels == nullptr) {
         return -1;
     }
-    if (renderer != nullptr) {
-        return PresentWithRenderer(pixels, width, height);
+    const int result = renderer != nullptr ? PresentWithRenderer(pixels, width, height)
+                                           : PresentOnSurface(pixels, width, height);
+    // The frame stays up until the refresh the pacer picks for the next one.
+    if (result == 0) {
+        kit::HoldFrame(&pacing, ShowTexture);
     }
-    return PresentOnSurface(pixels, width, height);
+    return result;
 }
 
 }  // namespace backend

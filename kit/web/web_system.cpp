@@ -7,6 +7,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/input.h"
+#include "kit/core/pacer.h"
 #include "kit/kit.h"
 #include "kit/web/web_file.h"
 #include "kit/web/web_input.h"
@@ -16,33 +17,27 @@
 
 namespace {
 
-constexpr double kShortestFrameMs = 16.0;
-
 int pumps = 0;
 
 struct Host {
     bool (*frame)(void*) = nullptr;
     void (*done)(void*) = nullptr;
     void* context = nullptr;
-    bool framed = false;
-    double lastFrameAt = 0.0;
+    kit::Pacer pacer;
 };
 Host host;
 
 // Called by the browser once per display refresh. While the page is hidden or has lost the
-// focus the game stands still, as a desktop window in the background does. The floor is timed
-// by the refreshes themselves, so a 120 or 144 Hz display still gives at most 62.5 frames a
-// second; after a pause the next frame runs at once.
+// focus the game stands still, as a desktop window in the background does. The pacer picks the
+// refreshes the game's frames run on, 60 a second at any rate of 60 Hz or more; after a pause
+// the next frame runs at once, with nothing made up.
 void OnRefresh(void* /*unused*/) {
     if (brakka_page_active() == 0) {
         return;
     }
-    const double now = brakka_page_refresh_time();
-    if (host.framed && now - host.lastFrameAt < kShortestFrameMs) {
+    if (!kit::PaceRefresh(&host.pacer, brakka_page_refresh_time())) {
         return;
     }
-    host.framed = true;
-    host.lastFrameAt = now;
     if (!host.frame(host.context)) {
         emscripten_cancel_main_loop();
         host.done(host.context);
@@ -96,7 +91,7 @@ std::uint32_t Milliseconds() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
 }
 
-// The page keeps the 16 ms floor itself (OnRefresh), and a page cannot block.
+// The page's frames keep the display's beat (OnRefresh), and a page cannot block.
 void Sleep(int /*ms*/) {}
 
 void MessageBox(const char* text, const char* caption) {

@@ -12,6 +12,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/changed_rows.h"
+#include "kit/core/paced_present.h"
 #include "kit/core/scale.h"
 #include "kit/win32/win32_dpi.h"
 
@@ -47,6 +48,7 @@ int framesSinceWhole = 0;
 constexpr int kFullScreenRetries = 30;
 RECT fullScreenRect{};
 int fullScreenRetries = 0;
+kit::PacedPresent pacing;
 
 void CoverMonitor() {
     const RECT& r = fullScreenRect;
@@ -132,13 +134,33 @@ bool DrawChanged(HDC dc, const std::uint32_t* pixels) {
         [&](int firstRow, int rows) { return DrawRows(dc, pixels, p, firstRow, rows); });
 }
 
-// In step with the compositor's refresh where there is one; the frame loop's own floor keeps
-// the pace everywhere else.
-void WaitForCompositor() {
+bool Composed() {
     BOOL composed = FALSE;
-    if (SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed) {
-        DwmFlush();
-    }
+    return SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed;
+}
+
+// In step with the compositor's refresh where there is one: DwmFlush returns at its next frame,
+// the refresh the pacer is given. The rate the compositor reports is not taken on trust (Wine
+// gives a fixed 60 Hz whatever the display). The frame loop's own floor keeps the pace
+// everywhere else.
+bool WaitForCompositor() {
+    return Composed() && SUCCEEDED(DwmFlush());
+}
+
+// The pacer's clock: the performance counter, in milliseconds.
+double ClockMs() {
+    static const double perMs = [] {
+        LARGE_INTEGER frequency{};
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / perMs;
+}
+
+void SleepMs(int ms) {
+    ::Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0);
 }
 
 // The scale Windows has for the window's monitor, in dots per inch (96 is 100 %), where
@@ -227,10 +249,12 @@ bool OpenWindow(const kit::WindowSettings& settings, WNDPROC procedure, std::str
     }
     SetForegroundWindow(window);
     UpdateWindow(window);
+    kit::StartPacing(&pacing, Composed(), ClockMs, SleepMs);
     return true;
 }
 
 void CloseWindow() {
+    kit::StopPacing(&pacing);
     if (window != nullptr) {
         DestroyWindow(window);
     }
@@ -328,6 +352,10 @@ bool WindowShown() {
     return window != nullptr && IsIconic(window) == 0;
 }
 
+kit::PacedPresent& Pacing() {
+    return pacing;
+}
+
 }  // namespace win32kit
 
 namespace backend {
@@ -363,7 +391,9 @@ int Present(const std::uint32_t* pixels, int width, int height) {
                        ++framesSinceWhole >= kWholeRedrawFrames;
     const bool drawn = whole ? DrawWhole(dc, pixels) : DrawChanged(dc, pixels);
     ReleaseDC(window, dc);
+    // The frame stays up until the refresh the pacer picks for the next one.
     WaitForCompositor();
+    kit::HoldFrame(&pacing, WaitForCompositor);
     return drawn ? 0 : -1;
 }
 

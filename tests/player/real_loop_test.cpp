@@ -57,14 +57,18 @@ Periods PeriodsMs(const std::vector<double>& times) {
 class FramePace : public RealLoop, public ::testing::WithParamInterface<const char*> {};
 
 // Over 1,100 frames of rounds (start held, the craft diving into the ground, round after
-// round), the time between frames reaching the window. Xvfb has no refresh rate, so the 16 ms
-// floor paces the game. The floor runs from the end of one frame's wait to the next present, so
-// a present that comes late is followed closely by the next: single periods may be short, their
-// mean may not. The bounds are loose for a machine shared with other work; the figures are
-// printed for the record.
+// round), the time between frames reaching the window. Xvfb has no refresh rate, so on the
+// surface path the 16 ms floor paces the game. The vsync path's presents are held back by
+// Xvfb's software renderer, on no display's beat; the kit keeps step with them as with a
+// vertical blank, so a frame may be shown on two, at 60 frames a second. The floor runs from the
+// end of one frame's wait to the next present, so a present that comes late is followed closely by
+// the next: single periods may be short, their mean may not. The bounds are loose for a machine
+// shared with other work; the figures are printed for the record.
 TEST_P(FramePace, FramesFollowTheSixteenMillisecondFloor) {
     setenv("BRAKKA_PRESENT", GetParam(), 1);
     constexpr int kMeasured = 1100;
+    // The first present of each frame, by its place among all presents.
+    std::vector<std::size_t> firstPresents;
     int refreshHz = -1;
     std::string path;
     bool padAttached = false;
@@ -77,25 +81,38 @@ TEST_P(FramePace, FramesFollowTheSixteenMillisecondFloor) {
             path = sdlhooks::PresentPath();
             sdlhooks::StartPresentClock();
         }
+        firstPresents.push_back(sdlhooks::PresentTimes().size());
         if (game.frames == kMeasured + 1) {
             sdlhooks::PushWindowClose();
         }
     };
     ASSERT_EQ(player::RunGame(game), 0);
     ASSERT_TRUE(padAttached);
-    const std::vector<double> times = sdlhooks::PresentTimes();
+    const std::vector<double> presents = sdlhooks::PresentTimes();
+    // Where the kit keeps step with a vertical blank, a frame may be shown on more than one.
+    std::vector<double> times;
+    for (std::size_t first : firstPresents) {
+        if (first < presents.size()) {
+            times.push_back(presents[first]);
+        }
+    }
+    EXPECT_GE(presents.size(), times.size());
     ASSERT_EQ(times.size(), static_cast<std::size_t>(kMeasured + 1));
     const Periods p = PeriodsMs(times);
     const double floorMs = std::max(kFloorMs, refreshHz > 0 ? 1000.0 / refreshHz : 0.0);
     std::printf(
         "frame period over %d frames, present path %s: median %.2f ms, p99 %.2f ms, max %.2f "
-        "ms, mean %.2f ms; floor %.1f ms, display refresh %d Hz\n",
-        kMeasured, path.c_str(), p.median, p.p99, p.longest, p.mean, floorMs, refreshHz);
+        "ms, mean %.2f ms; floor %.1f ms, display refresh %d Hz; %zu presents\n",
+        kMeasured, path.c_str(), p.median, p.p99, p.longest, p.mean, floorMs, refreshHz,
+        presents.size());
     EXPECT_EQ(path == "surface", std::string(GetParam()) == "surface") << path;
     EXPECT_EQ(sdlhooks::FailedPresents(), 0) << sdlhooks::LastPresentError();
     // The clock counts whole milliseconds, so a frame may come out just under the floor.
     EXPECT_GE(p.mean, floorMs - 0.5);
-    EXPECT_GE(p.median, floorMs - 0.5);
+    if (path == "surface") {
+        EXPECT_EQ(presents.size(), times.size());
+        EXPECT_GE(p.median, floorMs - 0.5);
+    }
     EXPECT_LE(p.median, floorMs + 2.0);
 }
 

@@ -20,6 +20,7 @@ const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {checkList, readArgs} = require('./checks.js');
 const {serve} = require('./serve.js');
 const {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor} = require('./game_page.js');
+const {paceOnDisplay} = require('./display_clock.js');
 
 const args = readArgs('page_test.js',
                      ['site', 'missing-site', 'damaged-site', 'single', 'replay', 'data']);
@@ -483,6 +484,26 @@ async function main() {
           `${differing} pixels differ`);
     await page.close();
   });
+
+  // The game's pace on displays of several rates, each refresh stepped by a virtual clock: 60
+  // frames a second from 60 Hz up, every gap the same where the rate is a whole multiple of
+  // 60 Hz and within one refresh elsewhere, one frame a refresh below, never two on one.
+  for (const [hz, coarse] of [[50, false], [60, false], [75, false], [90, false], [120, false],
+                              [144, false], [144, true], [165, false], [240, false]]) {
+    const name = `on a ${hz} Hz display${coarse ? ', clocks in whole ms,' : ''} the game keeps ` +
+                 'its pace';
+    await run(name, async () => {
+      const f = await paceOnDisplay(() => browser.newPage(), site, hz, {coarse});
+      const whole = hz % 60 === 0 ? hz / 60 : 0;
+      const paced = hz < 60 ? f.shortest === 1 && f.longest === 1 && f.perSecond === hz
+                            : Math.abs(f.perSecond - 60) <= 0.6 &&
+                                  (whole ? f.shortest === whole && f.longest === whole
+                                         : f.longest - f.shortest <= 1);
+      check(name, paced && f.most === 1,
+            `${f.perSecond.toFixed(2)} frames a second, gaps of ${f.shortest}-${f.longest} ` +
+                `refreshes, at most ${f.most} frame a refresh`);
+    });
+  }
 
   await browser.close();
   server.close();
