@@ -56,6 +56,18 @@ say_tally() {
     [ "$failed" -eq 0 ]
 }
 
+# results_files DIR EXPECTED...: every JUnit file in DIR, and each expected one besides, once:
+# a file a stage leaves is counted whether or not anyone listed it, and a listed one that is
+# missing still counts (as a failure).
+results_files() {
+    local dir="$1" file
+    shift
+    for file in "$dir"/*.xml "$@"; do
+        [ -e "$file" ] || [ "$file" != "$dir/*.xml" ] || continue
+        echo "$file"
+    done | sort -u
+}
+
 # junit_failure FILE NAME: a JUnit file of one failed case, for a step that could not run its
 # tests (a build that failed).
 junit_failure() {
