@@ -1,8 +1,8 @@
-// The command line and the checks of a page test program: a line for each check, run groups that fail as a check when they
-// throw, and the tally, printed last as "NAME tests: N passed, M failed" and written as a JUnit
-// file for the test command.
+// The command line and the checks of a page test program: a line for each check, run groups
+// that fail as a check when they throw, and the tally, printed last as "NAME tests: N passed,
+// M failed" and written as a JUnit file for the test command by its own writer (tally.sh).
 'use strict';
-const fs = require('fs');
+const childProcess = require('child_process');
 const path = require('path');
 
 // readArgs(program, required): the program's --name value pairs; the paths it cannot go
@@ -48,12 +48,9 @@ function checkList(only) {
 }
 
 function writeJunit(file, suite, results) {
-  const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-                            .replace(/"/g, '&quot;');
-  const cases = results.map(({name, ok}) => `<testcase name="${xml(name)}" ` +
-      (ok ? 'status="run"></testcase>' : 'status="fail"><failure message="failed"/></testcase>'));
-  fs.writeFileSync(file, `<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="${suite}" ` +
-      `tests="${results.length}">\n${cases.join('\n')}\n</testsuite>\n`);
+  const lines = results.map(({name, ok}) => `${ok ? 1 : 0} ${name.replace(/\s+/g, ' ')}\n`);
+  childProcess.execFileSync('bash', [path.join(__dirname, '../support/tally.sh'), 'save', file,
+                                     suite], {input: lines.join('')});
 }
 
 module.exports = {checkList, readArgs};
