@@ -23,7 +23,8 @@ function readArgs(program, required) {
 }
 
 // checkList(only): check(name, ok, detail), run(name, body) (skipped unless its name holds
-// `only`, where given) and finish(suite, junitFile), which returns the exit status.
+// `only`, where given) and finish(suite, junitFile), which returns the exit status: 0 when
+// every check passed and one did run.
 function checkList(only) {
   const results = [];
   function check(name, ok, detail) {
@@ -38,8 +39,13 @@ function checkList(only) {
       check(name, false, e.message);
     }
   }
+  // With `only` matching none of this program's checks there is nothing to count: no file.
   function finish(suite, junitFile) {
     const passed = results.filter((r) => r.ok).length;
+    if (only && results.length === 0) {
+      console.log(`${suite} tests: none named "${only}"`);
+      return 0;
+    }
     if (junitFile) writeJunit(junitFile, suite, results);
     console.log(`${suite} tests: ${passed} passed, ${results.length - passed} failed`);
     return results.length === passed && passed > 0 ? 0 : 1;
