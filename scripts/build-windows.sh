@@ -74,7 +74,7 @@ files=()
 for label in "${labels[@]}"; do
     files+=("$results/windows-$label.xml")
     rm -f "$results/windows-$label.xml"
-    ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" \
+    ctest --test-dir "$build" --output-on-failure -j 1 --timeout $((120 * x_time_scale)) -L "$label" \
         --output-junit "$results/windows-$label.xml" || true
 done
 say_tally windows "${files[@]}"
