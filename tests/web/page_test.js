@@ -12,7 +12,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {launch, onExit, runProgram, scratchFolder, waitFor} = require('./browser.js');
+const {launch, onExit, runProgram, scratchFolder, timeScale, waitFor} = require('./browser.js');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {checkList, readArgs} = require('./checks.js');
 const {serve} = require('./serve.js');
@@ -47,6 +47,7 @@ function serveSites() {
 // test sets through window.testPad (null while unplugged).
 async function openGame(context, url, {viewport = {width: 640, height: 400}, pad = false} = {}) {
   const page = await context.newPage();
+  page.setDefaultNavigationTimeout(30000 * timeScale);
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument((withPad) => {
     window.brakkaTestHooks = {soundTaps: true};

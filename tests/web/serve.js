@@ -10,12 +10,14 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
                '.data': 'application/octet-stream', '.png': 'image/png',
                '.webmanifest': 'application/manifest+json'};
 
-// serve({sites: {'/': DIR, '/missing/': DIR}, pages: {'/floor.html': HTML}, fault}): resolves to
-// the listening server, on 127.0.0.1 at a free port. The longest matching prefix picks the site,
-// its folder looked up at each request, so that a test can deploy another build under it;
-// nothing outside a site's folder is served. fault(url), when given, may answer 'refuse' (the
-// server says 503) or 'cut' (the connection drops halfway through the file) for a request.
-function serve({sites, pages = {}, fault = () => null}) {
+// serve({sites: {'/': DIR, '/missing/': DIR}, pages: {'/floor.html': HTML}, fault, headers}):
+// resolves to the listening server, on 127.0.0.1 at a free port. The longest matching prefix
+// picks the site, its folder looked up at each request, so that a test can deploy another build
+// under it; nothing outside a site's folder is served. fault(url), when given, may answer
+// 'refuse' (the server says 503), 'cut' (the connection drops halfway through the file),
+// 'stall' (half the file, then nothing more and no end) or 'slow' (the file in eight parts,
+// 3 s apart) for a request. headers are sent with every page and file.
+function serve({sites, pages = {}, fault = () => null, headers = {}}) {
   const prefixes = Object.keys(sites).sort((a, b) => b.length - a.length);
   const server = http.createServer((request, response) => {
     let url = decodeURIComponent(request.url.split('?')[0]);
@@ -26,7 +28,7 @@ function serve({sites, pages = {}, fault = () => null}) {
       return;
     }
     if (pages[url] !== undefined) {
-      response.writeHead(200, {'Content-Type': 'text/html'});
+      response.writeHead(200, {...headers, 'Content-Type': 'text/html'});
       response.end(pages[url]);
       return;
     }
@@ -46,10 +48,27 @@ function serve({sites, pages = {}, fault = () => null}) {
       return;
     }
     const bytes = fs.readFileSync(file);
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain',
+    response.writeHead(200, {...headers, 'Content-Type': types[path.extname(file)] || 'text/plain',
                              'Content-Length': bytes.length});
     if (broken === 'cut') {
       response.write(bytes.subarray(0, bytes.length >> 1), () => request.socket.destroy());
+      return;
+    }
+    if (broken === 'stall') {
+      response.write(bytes.subarray(0, bytes.length >> 1));
+      return;
+    }
+    if (broken === 'slow') {
+      const part = Math.ceil(bytes.length / 8);
+      const send = (at) => {
+        if (at + part >= bytes.length) {
+          response.end(bytes.subarray(at));
+          return;
+        }
+        response.write(bytes.subarray(at, at + part));
+        setTimeout(send, 3000, at + part).unref();
+      };
+      send(0);
       return;
     }
     response.end(bytes);

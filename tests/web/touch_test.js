@@ -54,6 +54,7 @@ const replay = headlessGame({replayProgram: args.replay, data: args.data, work})
 // the page counts as the player's own doing, which would let its sound start unasked.
 async function openGame(browser, url, d, {pad = false} = {}) {
   const page = await browser.newPage();
+  page.setDefaultNavigationTimeout(30000 * timeScale);
   if (d) {
     await page.emulate({viewport: {width: d.width, height: d.height, deviceScaleFactor: d.ratio,
                                    isMobile: true, hasTouch: true},
