@@ -86,12 +86,14 @@ done
 rm "$rebuilt/vorn.dat"
 cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 
-# page_program LOG PROGRAM ARGS...: one page program in headless Chromium, its output in LOG.
+# page_program LOG PROGRAM ARGS...: one page program in headless Chromium, its output and how
+# long it took in LOG.
 page_program() {
-    local log="$1"
+    local log="$1" begin=$SECONDS
     shift
     NODE_PATH="$driver/node_modules" node "$@" --chromium "$(command -v chromium)" \
         ${only:+--only "$only"} >"$log" 2>&1
+    echo "($(basename "$1"): $((SECONDS - begin)) s)" >>"$log"
 }
 
 # The three programs side by side, each with a browser of its own; their output follows in turn.
