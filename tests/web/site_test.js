@@ -211,14 +211,26 @@ async function main() {
     ['a browser without WebAssembly', null, null, () => { delete window.WebAssembly; },
      /cannot run the game/],
   ];
+  // A server of the check's own, so that the checks that wait out the stall bound run side by
+  // side: body(url, setFault).
+  async function ownSite(body) {
+    let ownFault = () => null;
+    const own = await serve({sites: {'/': args.site}, fault: (url) => ownFault(url)});
+    try {
+      await body(`http://127.0.0.1:${own.address().port}/`, (f) => { ownFault = f; });
+    } finally {
+      own.close();
+    }
+  }
+
   let pictured = false;
-  for (const [what, file, how, before, text] of failures) {
+  const failureCheck = ([what, file, how, before, text]) => {
     const name = `${what}: a message and a button to try again, nothing uncaught`;
-    await run(name, () => fresh(async (context) => {
-      fault = (url) => (url === file ? how : null);
+    return run(name, () => fresh((context) => ownSite(async (url, setFault) => {
+      setFault((u) => (u === file ? how : null));
       const {page, errors} = await newPage(context, before);
       // A stalled script holds the page's load event back for good.
-      await page.goto(site, {waitUntil: 'domcontentloaded'});
+      await page.goto(url, {waitUntil: 'domcontentloaded'});
       await waitFor(page, () => document.getElementById('load-failure'), 'no message', 40000);
       const shown = await page.evaluate(() => {
         const box = document.getElementById('load-failure');
@@ -235,7 +247,7 @@ async function main() {
       }
       let retried = 'not tried';
       if (file) {
-        fault = () => null;
+        setFault(() => null);
         await Promise.all([page.waitForNavigation(), page.click('#load-failure button')]);
         await started(page);
         retried = await page.evaluate(() => (document.getElementById('load-failure') ? 'message'
@@ -248,22 +260,28 @@ async function main() {
             `"${shown.text}", button "${shown.button}" ${shown.width}x${shown.height} ` +
                 `${shown.focused ? 'focused' : 'not focused'}, frames ${shown.frames}, after ` +
                 `Try again: ${retried}, errors ${JSON.stringify(errors)}`);
-    }));
-  }
+    })));
+  };
 
   // The data package sent slowly: 21 s in all, never 20 s without progress. The game starts.
-  await run('a slow download', () => fresh(async (context) => {
-    fault = (url) => (url === '/brakka-vornathrix.data' ? 'slow' : null);
-    const {page, errors} = await newPage(context);
-    await page.goto(site);
-    await waitFor(page, () => window.brakkaTestHooks.frames >= 3 ||
-                      document.getElementById('load-failure'), 'the page did not start', 60000);
-    const message = await page.evaluate(
-        () => (document.getElementById('load-failure') || {}).textContent || '');
-    check('a slow download that goes on (21 s, a part every 3 s) is not cut: the game starts',
-          message === '' && errors.length === 0,
-          `message "${message}", errors ${JSON.stringify(errors)}`);
-  }));
+  const slowCheck = () => run('a slow download', () => fresh((context) => ownSite(
+      async (url, setFault) => {
+        setFault((u) => (u === '/brakka-vornathrix.data' ? 'slow' : null));
+        const {page, errors} = await newPage(context);
+        await page.goto(url);
+        await waitFor(page, () => window.brakkaTestHooks.frames >= 3 ||
+                          document.getElementById('load-failure'), 'the page did not start',
+                      60000);
+        const message = await page.evaluate(
+            () => (document.getElementById('load-failure') || {}).textContent || '');
+        check('a slow download that goes on (21 s, a part every 3 s) is not cut: the game starts',
+              message === '' && errors.length === 0,
+              `message "${message}", errors ${JSON.stringify(errors)}`);
+      })));
+
+  for (const row of failures.filter((r) => r[2] !== 'stall')) await failureCheck(row);
+  // The stalls and the slow download wait for the most part: side by side.
+  await Promise.all([...failures.filter((r) => r[2] === 'stall').map(failureCheck), slowCheck()]);
 
   // The offline worker cannot install: the console says so and the game plays online.
   for (const [what, file] of [['sw.js refused', '/sw.js'],
