@@ -101,6 +101,9 @@ fuzz_build() {
 stage "fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)" fuzz_build
 
 echo
+echo "the slowest tests:"
+junit_times "$results"/*.xml | sort -rn | head -n 12 | awk '{ t = $1; $1 = ""; printf "%8.1f s %s\n", t, $0 }'
+echo
 printf '%s\n' "${timings[@]}"
 mapfile -t counted < <(results_files "$results" "${expected[@]}")
 say_tally "" "${counted[@]}"

@@ -29,6 +29,13 @@ junit_results() {
         print ($0 ~ /status="run"/) ? 1 : 0, name }' "$@" 2>/dev/null
 }
 
+# junit_times JUNIT_FILE...: a line "SECONDS NAME" for each test case that gives its time
+# (ctest's do).
+junit_times() {
+    awk '/<testcase / && match($0, /time="[0-9.]+"/) { t = substr($0, RSTART + 6, RLENGTH - 7)
+        match($0, /name="[^"]*"/); print t, substr($0, RSTART + 6, RLENGTH - 7) }' "$@" 2>/dev/null
+}
+
 # junit_case NAME PASSED: one test case for junit_save (PASSED is 1 or 0).
 junit_case() { junit_cases+=("$2 $1"); }
 
