@@ -25,24 +25,33 @@ ensure_packages "${packages[@]}"
 build="$root/build-windows"
 wine64=/usr/lib/wine/wine64
 
+# A Wine prefix of the build's own, without the .NET and browser set-up, and without the crash
+# dialog that would hold a test run for good. Shortcuts the installer makes stay inside the
+# prefix: no menu entries for the desktop here. A new prefix is made while the game builds.
+export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+prefix_made=""
+if [ "$run_tests" -eq 1 ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$build"
+    {
+        timeout 180 "$wine64" wineboot -u >/dev/null 2>&1
+        timeout 60 "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+            /v Debugger /d '' /f >/dev/null 2>&1
+    } &
+    prefix_made=$!
+fi
+
 # The game, brakka-replay.exe and the tests for Windows, in one build.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS=ON >/dev/null || exit 1
-cmake --build "$build" -j "$(nproc)" || exit 1
+    -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=win32 -DBRAKKA_TESTS=ON >/dev/null &&
+    cmake --build "$build" -j "$(nproc)"
+built=$?
+[ -z "$prefix_made" ] || wait "$prefix_made"
+[ "$built" -eq 0 ] || exit 1
 echo "Windows downloads: $build/brakka-vornathrix-windows.zip" \
     "$build/brakka-vornathrix-windows-setup.exe"
 [ "$run_tests" -eq 1 ] || exit 0
 
-# A Wine prefix of the build's own, without the .NET and browser set-up, and without the crash
-# dialog that would hold a test run for good. Shortcuts the installer makes stay inside the
-# prefix: no menu entries for the desktop here.
-export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all \
-    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    timeout 180 "$wine64" wineboot -u >/dev/null 2>&1
-    timeout 60 "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-        /v Debugger /d '' /f >/dev/null 2>&1
-fi
 # Wine links the user's Desktop and Documents to HOME: folders of the prefix's own instead, so
 # that a test's shortcuts and files never reach this computer's HOME.
 for folder in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
@@ -74,7 +83,7 @@ files=()
 for label in "${labels[@]}"; do
     files+=("$results/windows-$label.xml")
     rm -f "$results/windows-$label.xml"
-    ctest --test-dir "$build" --output-on-failure -j 1 --timeout 120 -L "$label" \
+    ctest --test-dir "$build" --output-on-failure -j 1 --timeout $((120 * x_time_scale)) -L "$label" \
         --output-junit "$results/windows-$label.xml" || true
 done
 say_tally windows "${files[@]}"

@@ -236,11 +236,17 @@ check "AppStream description valid, its entry, command and version; icons at eve
 echo "     appstreamcli said: $(cat "$work/appstream.txt" 2>/dev/null)"
 
 # A plain install (cmake --install into a scratch prefix) lays the same files out for desktops.
+# It installs from the normal build (build/) where the test command has made one, rather than
+# building the game once more.
 plain_install_for_desktops() {
-    local build="$root/build-plain" prefix="$work/plain"
+    local build="$root/build-plain" prefix="$work/plain" configure=(-DCMAKE_BUILD_TYPE=Release
+        -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=OFF)
+    if grep -qs '^BRAKKA_BACKEND:STRING=sdl$' "$root/build/CMakeCache.txt"; then
+        build="$root/build"
+        configure=()
+    fi
     {
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=sdl \
-            -DBRAKKA_TESTS=OFF &&
+        cmake -S "$root" -B "$build" -G Ninja "${configure[@]}" &&
             cmake --build "$build" -j 2 --target brakka &&
             cmake --install "$build" --prefix "$prefix"
     } >"$work/plain.log" 2>&1 || { tail -n 20 "$work/plain.log"; return 1; }

@@ -7,11 +7,26 @@
 # BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog, the
 # load failure message, the end page) there; the touch tests' screenshots of each phone and
 # tablet are kept in build-web/touch-shots/.
-# --page-only skips the Node tests, for a repeated run of the page tests.
+# --page-only skips the Node tests, for a repeated run of the page tests; --only TEXT runs only
+# the page checks whose name holds TEXT (and no Node test), from a fresh clone as well.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/tally.sh"
+node_tests=1
+only=""
+case "${1:-}" in
+    "") ;;
+    --page-only) node_tests=0 ;;
+    --only)
+        node_tests=0
+        only="${2:?usage: test-web.sh [--page-only | --only TEXT]}"
+        ;;
+    *)
+        echo "usage: test-web.sh [--page-only | --only TEXT]" >&2
+        exit 2
+        ;;
+esac
 ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 build="$root/build-web"
 
@@ -33,13 +48,12 @@ if ! bash "$root/scripts/build-web.sh"; then
 fi
 
 files=("$page_result" "$touch_result" "$site_result" "$sounds_result")
-if [ "${1:-}" != --page-only ]; then
+if [ "$node_tests" -eq 1 ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
     files+=("$node_result")
 fi
 
-echo "== the page in headless Chromium"
 driver="$build/driver"
 ensure_page_driver "$driver" || echo "cannot install puppeteer-core" >&2
 # program_site DIR: DIR made anew with the site's page and program, for a data package of its own.
@@ -98,20 +112,47 @@ pack_site "$rebuilt" "${preloads[@]}" "$rebuilt/vorn.dat@/vorn.dat"
 rm "$rebuilt/vorn.dat"
 cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 
-NODE_PATH="$driver/node_modules" node "$root/tests/web/page_test.js" --site "$build/site" \
+# page_program LOG PROGRAM ARGS...: one page program in headless Chromium, its output and how
+# long it took in LOG.
+page_program() {
+    local log="$1" begin=$SECONDS
+    shift
+    NODE_PATH="$driver/node_modules" node "$@" --chromium "$(command -v chromium)" \
+        ${only:+--only "$only"} >"$log" 2>&1
+    echo "($(basename "$1"): $((SECONDS - begin)) s)" >>"$log"
+}
+
+# The three programs side by side, each with a browser of its own; their output follows in turn.
+logs="$build/page-logs"
+mkdir -p "$logs"
+page_program "$logs/page.txt" "$root/tests/web/page_test.js" --site "$build/site" \
     --missing-site "$missing" --damaged-site "$damaged" --single "$build/brakka-vornathrix.html" \
-    --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
-    --junit "$page_result" ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
-
+    --replay "$build/brakka-replay.js" --data "$root/data" --junit "$page_result" \
+    ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"} &
+page_program "$logs/touch.txt" "$root/tests/web/touch_test.js" --site "$build/site" \
+    --replay "$build/brakka-replay.js" --data "$root/data" --shots "$build/touch-shots" \
+    --junit "$touch_result" &
+page_program "$logs/site.txt" "$root/tests/web/site_test.js" --site "$build/site" \
+    --rebuilt-site "$rebuilt" --junit "$site_result" \
+    ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"} &
+wait
+echo "== the page in headless Chromium"
+cat "$logs/page.txt"
 echo "== the page on emulated phones and tablets"
-NODE_PATH="$driver/node_modules" node "$root/tests/web/touch_test.js" --site "$build/site" \
-    --replay "$build/brakka-replay.js" --data "$root/data" --chromium "$(command -v chromium)" \
-    --shots "$build/touch-shots" --junit "$touch_result"
-
+cat "$logs/touch.txt"
 echo "== the site: installing, offline, a new deployment, load failures, embedding"
-NODE_PATH="$driver/node_modules" node "$root/tests/web/site_test.js" --site "$build/site" \
-    --rebuilt-site "$rebuilt" --chromium "$(command -v chromium)" --junit "$site_result" \
-    ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"}
+cat "$logs/site.txt"
 
 echo
+if [ -n "$only" ]; then
+    # Only the programs that had a check of that name left a file.
+    files=()
+    for f in "$page_result" "$touch_result" "$site_result"; do
+        [ ! -e "$f" ] || files+=("$f")
+    done
+    if [ ${#files[@]} -eq 0 ]; then
+        echo "no page check is named \"$only\""
+        exit 1
+    fi
+fi
 say_tally web "${files[@]}"

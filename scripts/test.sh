@@ -15,7 +15,8 @@ results="$root/build-results"
 rm -rf "$results"
 mkdir -p "$results"
 export BRAKKA_RESULTS="$results"
-# The JUnit file each stage must leave: one that is missing counts as a failure.
+# The JUnit files each stage must leave: one that is missing or empty counts as a failure.
+# Every other file a stage leaves in build-results/ is counted too.
 expected=()
 timings=()
 
@@ -80,7 +81,8 @@ expected+=("$results/deb.xml")
 
 stage "the browser: the Node build's tests and replays, the page in headless Chromium" \
     bash "$root/scripts/test-web.sh"
-expected+=("$results/web-node.xml" "$results/web-page.xml")
+expected+=("$results/web-node.xml" "$results/web-page.xml" "$results/web-touch.xml"
+    "$results/web-site.xml")
 
 fuzz_targets=(fuzz_image fuzz_sound fuzz_page_sound fuzz_high_score fuzz_replay_script)
 fuzz_build() {
@@ -99,5 +101,9 @@ fuzz_build() {
 stage "fuzz targets, a short run of each (clang, libFuzzer, AddressSanitizer and UBSan)" fuzz_build
 
 echo
+echo "the slowest tests:"
+junit_times "$results"/*.xml | sort -rn | head -n 12 | awk '{ t = $1; $1 = ""; printf "%8.1f s %s\n", t, $0 }'
+echo
 printf '%s\n' "${timings[@]}"
-say_tally "" "${expected[@]}"
+mapfile -t counted < <(results_files "$results" "${expected[@]}")
+say_tally "" "${counted[@]}"

@@ -1,5 +1,5 @@
 # Makes the single-file page: PAGE with its game scripts replaced by PROGRAM inline (a program
-# linked with its wasm and data files inside), no favicon file to fetch, as the game sets its
+# linked with its wasm and data files inside) after the Module record it starts from, no favicon file to fetch, as the game sets its
 # icon itself, and none of the site's own parts (manifest, offline worker).
 # cmake -DPAGE=... -DPROGRAM=... -DOUTPUT=... -P single_page.cmake
 file(READ ${PAGE} page)
@@ -16,4 +16,5 @@ string(SUBSTRING "${page}" ${to} -1 tail)
 string(REGEX REPLACE "<link rel=\"icon\"[^>]*>\n" "" head "${head}")
 # Nor a manifest or home-screen tags: a page from disk cannot be installed.
 string(REGEX REPLACE "<!-- site only[^\n]*\n.*<!-- end of site only -->\n" "" head "${head}")
-file(WRITE ${OUTPUT} "${head}<script>\n${program}\n</script>\n${tail}")
+file(WRITE ${OUTPUT} "${head}<script>\nvar Module = {canvas: document.getElementById('canvas')};\n"
+     "${program}\n</script>\n${tail}")

@@ -1,9 +1,11 @@
 // Starts the game on the site: fetches the program and its data package, and only when every
-// file has arrived whole hands them to the game; a file that is refused, cut off or from
-// another build, or a browser that cannot run the program, shows a message with a button to
-// try again instead of a black picture. Also registers the offline worker (sw.js), which keeps
-// a copy of the whole site for the next visit. The single-file page has none of this.
+// file has arrived whole hands them to the game; a file that is refused, cut off, stalled or
+// from another build, or a browser that cannot run the program, shows a message with a button
+// to try again instead of a black picture. Also registers the offline worker (sw.js), which
+// keeps a copy of the whole site for the next visit. Nothing here needs eval, so the site runs
+// under a policy that forbids it. The single-file page has none of this.
 'use strict';
+var Module = {canvas: document.getElementById('canvas')};
 (function() {
   var program = 'brakka-vornathrix.js';
   var wasm = 'brakka-vornathrix.wasm';
@@ -12,6 +14,12 @@
   var failed = false;
   var gameStarted = false;
   var registerAfterStart = function() {};
+  // A network that hangs gives no error: files on their way that make no progress for this long
+  // have stalled. A slow download that goes on is never cut; a script shows no progress, only
+  // its arrival, but the scripts are small beside the data.
+  var stallMs = 20000;
+  var onTheWay = {};
+  var stallTimer = null;
 
   function showLoadFailure(why) {
     if (failed) return;
@@ -34,29 +42,68 @@
     again.focus();
   }
 
-  // A file's bytes, or a rejection that says in a player's words what went wrong with it.
-  function fetchWhole(name, as) {
+  // Some file on its way moved on: the stall is timed again from now.
+  function progressed() {
+    clearTimeout(stallTimer);
+    if (Object.keys(onTheWay).length === 0) return;
+    stallTimer = setTimeout(function() {
+      showLoadFailure(Object.keys(onTheWay).join(' and ') + ' stopped arriving: the network ' +
+                      'or the server hangs. Check the connection and try again.');
+    }, stallMs);
+  }
+
+  function setOff(name) {
+    onTheWay[name] = true;
+    progressed();
+  }
+  function arrived(name) {
+    delete onTheWay[name];
+    progressed();
+  }
+
+  // A file's bytes, read as they come, or a rejection that says in a player's words what went
+  // wrong with it.
+  function fetchWhole(name) {
+    setOff(name);
+    var cutOff = function() {
+      throw new Error(name + ' was cut off on its way. Check the connection and try again.');
+    };
     return fetch(name).then(function(response) {
       if (!response.ok) {
         throw new Error(name + ' was refused by the server (' + response.status + '). ' +
                         'Try again later.');
       }
-      return response[as]().catch(function() {
-        throw new Error(name + ' was cut off on its way. Check the connection and try again.');
-      });
+      var reader = response.body.getReader();
+      var chunks = [];
+      var next = function() {
+        return reader.read().then(function(part) {
+          if (part.done) return new Blob(chunks).arrayBuffer();
+          progressed();
+          chunks.push(part.value);
+          return next();
+        });
+      };
+      return next().then(function(bytes) {
+        arrived(name);
+        return bytes;
+      }, cutOff);
     }, function() {
       throw new Error(name + ' could not be fetched: the network is down or the server ' +
                       'did not answer. Check the connection and try again.');
     });
   }
 
-  function loadProgram() {
+  function loadScript(name) {
+    setOff(name);
     return new Promise(function(resolve, reject) {
       var script = document.createElement('script');
-      script.src = program;
-      script.onload = function() { resolve(); };
+      script.src = name;
+      script.onload = function() {
+        arrived(name);
+        resolve();
+      };
       script.onerror = function() {
-        reject(new Error(program + ' could not be fetched. Check the connection and try again.'));
+        reject(new Error(name + ' could not be fetched. Check the connection and try again.'));
       };
       document.body.appendChild(script);
     });
@@ -92,9 +139,21 @@
     container.addEventListener('controllerchange', function() {
       if (servedBy && !gameStarted && !failed) location.reload();
     });
+    var noCopy = function() {
+      console.warn('brakka: the offline worker did not install, so this visit keeps no copy ' +
+                   'for offline play');
+    };
     // A first visit's worker fetches every file once more for its copy: it is asked for only
     // once the game has drawn its first frame, so that it takes nothing from the page's start.
-    registerAfterStart = function() { container.register('sw.js').catch(function() {}); };
+    registerAfterStart = function() {
+      container.register('sw.js').then(function(registration) {
+        var worker = registration.installing;
+        if (!worker) return;
+        worker.addEventListener('statechange', function() {
+          if (worker.state === 'redundant' && !registration.active) noCopy();
+        });
+      }, noCopy);
+    };
   }
 
   // Resolves once it is known whether this visit goes on with the build it was served: a page
@@ -136,33 +195,39 @@
   }
   var fail = function(error) { showLoadFailure(error.message); };
   // Every file asked for at once. The data package's loader runs once its package is whole and
-  // the wasm compiled; the program, whenever its script arrives, starts through
-  // instantiateWasm, which waits for the same.
-  var packaged = Promise.all([fetchWhole(dataLoader, 'text'), fetchWhole(data, 'arrayBuffer')])
-      .then(function(got) {
-        var size = /"remote_package_size":\s*(\d+)/.exec(got[0]);
-        if (!size || Number(size[1]) !== got[1].byteLength) {
-          throw new Error(data + ' does not belong with ' + dataLoader +
-                          ': the files on the server are from different builds.');
-        }
-        Module.getPreloadedPackage = function() { return got[1]; };
-        return got[0];
-      });
-  var compiled = fetchWhole(wasm, 'arrayBuffer').then(function(bytes) {
+  // hands the package to the loader, which names the size it was made with; the program,
+  // whenever its script arrives, starts through instantiateWasm, which waits for the same.
+  var packaged = fetchWhole(data).then(function(bytes) {
+    var madeFor;
+    Module.getPreloadedPackage = function(name, size) {
+      madeFor = size;
+      return bytes;
+    };
+    return loadScript(dataLoader).then(function() {
+      if (madeFor === undefined) {
+        throw new Error(dataLoader + ' was cut off on its way. Check the connection and try ' +
+                        'again.');
+      }
+      if (madeFor !== bytes.byteLength) {
+        throw new Error(data + ' does not belong with ' + dataLoader +
+                        ': the files on the server are from different builds.');
+      }
+    });
+  });
+  var compiled = fetchWhole(wasm).then(function(bytes) {
     return WebAssembly.compile(bytes).catch(function() {
       throw new Error(wasm + ' is damaged.');
     });
   });
-  var ready = Promise.all([packaged, compiled, sameBuild()]).then(function(got) {
-    // The data package's loader, the very text checked above.
-    (0, eval)(got[0]);
-    return got[1];
+  var ready = Promise.all([compiled, packaged, sameBuild()]).then(function(got) {
+    return got[0];
   });
   ready.catch(fail);
   Module.instantiateWasm = function(imports, receive) {
     ready.then(function(module) {
       return WebAssembly.instantiate(module, imports).then(function(instance) {
         gameStarted = true;
+        clearTimeout(stallTimer);
         // The game starts inside and asks for its first frame at the next refresh.
         receive(instance, module);
         requestAnimationFrame(function() { setTimeout(registerAfterStart, 0); });
@@ -173,5 +238,5 @@
     }).catch(fail);
     return {};
   };
-  loadProgram().catch(fail);
+  loadScript(program).catch(fail);
 })();

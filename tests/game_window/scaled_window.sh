@@ -7,6 +7,10 @@
 # Every picture is the headless title frame (it stands still) enlarged by pixel replication and
 # laid on black, compared with the client area, on both present paths. The screen is larger than a 2000x1300 client
 # with its frame, and its full-screen picture has bars on all four sides.
+#
+# usage: scaled_window.sh BRAKKA REPLAY DATA_DIR PART, PART one of surface and vsync (every size
+# on that present path) or rounds (the two rounds), each on an X server of its own.
+part="${4:?usage: scaled_window.sh BRAKKA REPLAY DATA_DIR surface|vsync|rounds}"
 own_screen=2500x1500x24
 screen_w=2500
 screen_h=1500
@@ -146,8 +150,6 @@ every_size() {
     [ "$game_status" -eq 0 ] || fail "$p: the game ended with status $game_status after Escape"
     note "$p: Escape ended the game with status 0"
 }
-every_size surface
-every_size vsync
 
 # ---- A round across two switches ------------------------------------------------------------
 
@@ -210,7 +212,13 @@ play_round() {
     wait_game_end 10 || fail "$1: the game still runs 10 s after Escape"
     [ "$game_status" -eq 0 ] || fail "$1: the game ended with status $game_status after Escape"
 }
-play_round round-plain 0
-play_round round-switched 2
+case "$part" in
+    surface | vsync) every_size "$part" ;;
+    rounds)
+        play_round round-plain 0
+        play_round round-switched 2
+        ;;
+    *) fail "no part $part: surface, vsync or rounds" ;;
+esac
 
 echo "PASS"

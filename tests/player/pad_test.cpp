@@ -8,6 +8,7 @@
 #include "tests/player/player_game.h"
 #include "tests/player/x_display.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/game_harness.h"
 
 namespace {
@@ -48,7 +49,7 @@ void SetDpad(PadKind kind, bool up, bool down, bool left, bool right) {
 // Pumps, outside any frame, until the keyboard reads as these bits: a real key event takes a
 // moment to come through the X server, and no frame of the game may run meanwhile.
 bool WaitForKeyboardBits(int bits) {
-    for (int i = 0; i < 300; ++i) {
+    for (int waited = 0; waited < fixtures::ScaledMilliseconds(3000); waited += 10) {
         if (PumpMessages() != 0) {
             return false;
         }

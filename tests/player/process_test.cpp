@@ -94,7 +94,8 @@ class Process {
     }
     // True when the process ended within the time; its exit status is then in *status.
     bool WaitForExit(int ms, int* status) {
-        for (int waited = 0; Running() && waited < ms; waited += 10) {
+        const int bound = fixtures::ScaledMilliseconds(ms);
+        for (int waited = 0; Running() && waited < bound; waited += 10) {
             Pause(10);
         }
         if (Running()) {
@@ -121,7 +122,8 @@ bool Lit(const std::vector<std::uint32_t>& picture) {
 // without the focus the game stands still) and shows its first frame, or "". Keys pressed before
 // the first frame would be missed.
 std::string WaitForGameWindow(Process& game) {
-    for (int i = 0; i < 600 && game.Running(); ++i) {
+    for (int waited = 0; waited < fixtures::ScaledMilliseconds(30000) && game.Running();
+         waited += 50) {
         const std::string window = player::FindWindow("Brakka Vornathrix", game.Pid());
         if (!window.empty() && player::FocusedWindow() == window &&
             Lit(player::Screenshot(window))) {
@@ -141,7 +143,7 @@ void Press(const std::string& keysym) {
 
 // The one wait of these tests: polls until done() holds, up to a bound meant for a slow machine.
 bool WaitFor(int ms, const std::function<bool()>& done) {
-    for (int waited = 0; waited < ms; waited += 20) {
+    for (int waited = 0; waited < fixtures::ScaledMilliseconds(ms); waited += 20) {
         if (done()) {
             return true;
         }

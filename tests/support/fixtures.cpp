@@ -219,4 +219,19 @@ void CopyGameData() {
     }
 }
 
+int ScaledMilliseconds(int ms) {
+    const char* text = std::getenv("BRAKKA_TIME_SCALE");
+    if (text == nullptr || *text == '\0') {
+        return ms;
+    }
+    char* end = nullptr;
+    const long scale = std::strtol(text, &end, 10);
+    if (*end != '\0' || scale < 1 || scale > 1000) {
+        std::fprintf(stderr, "BRAKKA_TIME_SCALE is a whole number of 1 or more, not \"%s\"\n",
+                     text);
+        std::exit(2);
+    }
+    return ms * static_cast<int>(scale);
+}
+
 }  // namespace fixtures

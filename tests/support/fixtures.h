@@ -45,5 +45,8 @@ std::string CommandOutput(const std::string& command);
 void CopyGameData();
 // The shipped data folder.
 std::string DataDir();
+// A wait's bound for a slow machine: ms times BRAKKA_TIME_SCALE (a whole number, 1 unless set),
+// the scale the shell tests, the page programs and ctest's time limits read as well.
+int ScaledMilliseconds(int ms);
 
 }  // namespace fixtures

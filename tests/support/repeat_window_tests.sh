@@ -31,11 +31,8 @@ fi
 
 # failures_table SERIES_DIR: each test's runs and failures over the series, from its JUnit files.
 failures_table() {
-    local xml
-    for xml in "$1"/*/*.xml; do
-        awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
-            gsub(/ /, "_", name); print name, ($0 ~ /status="run"/) ? 0 : 1 }' "$xml"
-    done | awk '{ runs[$1]++; bad[$1] += $2 } END { for (t in runs)
+    junit_results "$1"/*/*.xml | awk '{ passed = $1; sub(/^[01] /, ""); runs[$0]++
+        bad[$0] += 1 - passed } END { for (t in runs)
         printf "%-60s %3d runs %3d failed\n", t, runs[t], bad[t] }' | sort
 }
 

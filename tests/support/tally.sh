@@ -1,8 +1,8 @@
 # shellcheck shell=bash
-# The one way the test command counts tests: every stage leaves JUnit files (ctest writes them
-# with --output-junit, the other runners with junit_case and junit_save), and the counts are
-# summed from those files alone. A test case passed when it ran and did not fail; one that
-# could not run counts as failed.
+# The one way the test command writes and reads test results: every stage leaves JUnit files
+# (ctest writes them with --output-junit, the other runners with junit_case and junit_save, the
+# page programs through `bash tally.sh save`), and the counts are summed from those files alone.
+# A test case passed when it ran and did not fail; one that could not run counts as failed.
 
 junit_cases=()
 
@@ -11,8 +11,7 @@ junit_cases=()
 tally() {
     local file passed=0 failed=0 counts good bad
     for file in "$@"; do
-        counts="$(awk '/<testcase / { n++; if ($0 ~ /status="run"/) ok++ }
-            END { print ok + 0, n - ok }' "$file" 2>/dev/null)"
+        counts="$(junit_results "$file" | awk '{ n++; ok += $1 } END { print ok + 0, n - ok }')"
         read -r good bad <<<"${counts:-0 0}"
         if [ $((good + bad)) -eq 0 ]; then
             bad=1
@@ -21,6 +20,20 @@ tally() {
         failed=$((failed + bad))
     done
     echo "$passed $failed"
+}
+
+# junit_results JUNIT_FILE...: a line "PASSED NAME" for each test case (PASSED is 1 or 0, NAME
+# as the file has it); nothing for a file that is missing.
+junit_results() {
+    awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+        print ($0 ~ /status="run"/) ? 1 : 0, name }' "$@" 2>/dev/null
+}
+
+# junit_times JUNIT_FILE...: a line "SECONDS NAME" for each test case that gives its time
+# (ctest's do).
+junit_times() {
+    awk '/<testcase / && match($0, /time="[0-9.]+"/) { t = substr($0, RSTART + 6, RLENGTH - 7)
+        match($0, /name="[^"]*"/); print t, substr($0, RSTART + 6, RLENGTH - 7) }' "$@" 2>/dev/null
 }
 
 # junit_case NAME PASSED: one test case for junit_save (PASSED is 1 or 0).
@@ -56,6 +69,18 @@ say_tally() {
     [ "$failed" -eq 0 ]
 }
 
+# results_files DIR EXPECTED...: every JUnit file in DIR, and each expected one besides, once:
+# a file a stage leaves is counted whether or not anyone listed it, and a listed one that is
+# missing still counts (as a failure).
+results_files() {
+    local dir="$1" file
+    shift
+    for file in "$dir"/*.xml "$@"; do
+        [ -e "$file" ] || [ "$file" != "$dir/*.xml" ] || continue
+        echo "$file"
+    done | sort -u
+}
+
 # junit_failure FILE NAME: a JUnit file of one failed case, for a step that could not run its
 # tests (a build that failed).
 junit_failure() {
@@ -65,3 +90,12 @@ junit_failure() {
     junit_save "$1" "$2"
     junit_cases=("${kept[@]}")
 }
+
+# Run as a command: `bash tally.sh save FILE SUITE` writes the cases given on stdin, a line
+# "PASSED NAME" each, as junit_save does; for the programs that are not shell scripts.
+if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = save ]; then
+    while read -r passed name; do
+        junit_case "$name" "$passed"
+    done
+    junit_save "$2" "$3"
+fi

@@ -20,6 +20,12 @@ fail() {
     exit 1
 }
 
+# BRAKKA_TIME_SCALE, a whole number (1 unless set), multiplies every wait's bound for a slow
+# machine; ctest's time limits and the page programs' waits read it too.
+x_time_scale="${BRAKKA_TIME_SCALE:-1}"
+[[ "$x_time_scale" =~ ^[1-9][0-9]*$ ]] ||
+    fail "BRAKKA_TIME_SCALE is a whole number of 1 or more, not \"$x_time_scale\""
+
 # on_exit COMMAND: a shell command to run when the script ends, before those registered
 # earlier.
 on_exit() { x_cleanups+=("$1"); }
@@ -52,10 +58,11 @@ x_remove_work() {
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
 # within SECONDS COMMAND...: runs COMMAND every 0.1 s (x_poll seconds, where a bench sets it)
-# until it succeeds (true) or SECONDS have passed (false). COMMAND runs in this shell, so it may set variables; by convention it puts
-# what it last observed in $seen, for the failure message.
+# until it succeeds (true) or SECONDS (times the time scale) have passed (false). COMMAND runs
+# in this shell, so it may set variables; by convention it puts what it last observed in $seen,
+# for the failure message.
 within() {
-    local deadline=$(($(now_us) + $1 * 1000000))
+    local deadline=$(($(now_us) + $1 * x_time_scale * 1000000))
     shift
     while :; do
         seen=""
@@ -71,7 +78,8 @@ within() {
 wait_for() {
     local limit="$1" what="$2"
     shift 2
-    within "$limit" "$@" || fail "no $what within $limit s${seen:+ (last seen: $seen)}"
+    within "$limit" "$@" ||
+        fail "no $what within $((limit * x_time_scale)) s${seen:+ (last seen: $seen)}"
 }
 
 # stop_process PID: ends a process this script started and the processes it started (a message

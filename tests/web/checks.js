@@ -1,8 +1,8 @@
-// The command line and the checks of a page test program: a line for each check, run groups that fail as a check when they
-// throw, and the tally, printed last as "NAME tests: N passed, M failed" and written as a JUnit
-// file for the test command.
+// The command line and the checks of a page test program: a line for each check, run groups
+// that fail as a check when they throw, and the tally, printed last as "NAME tests: N passed,
+// M failed" and written as a JUnit file for the test command by its own writer (tally.sh).
 'use strict';
-const fs = require('fs');
+const childProcess = require('child_process');
 const path = require('path');
 
 // readArgs(program, required): the program's --name value pairs; the paths it cannot go
@@ -23,7 +23,8 @@ function readArgs(program, required) {
 }
 
 // checkList(only): check(name, ok, detail), run(name, body) (skipped unless its name holds
-// `only`, where given) and finish(suite, junitFile), which returns the exit status.
+// `only`, where given) and finish(suite, junitFile), which returns the exit status: 0 when
+// every check passed and one did run.
 function checkList(only) {
   const results = [];
   function check(name, ok, detail) {
@@ -38,8 +39,13 @@ function checkList(only) {
       check(name, false, e.message);
     }
   }
+  // With `only` matching none of this program's checks there is nothing to count: no file.
   function finish(suite, junitFile) {
     const passed = results.filter((r) => r.ok).length;
+    if (only && results.length === 0) {
+      console.log(`${suite} tests: none named "${only}"`);
+      return 0;
+    }
     if (junitFile) writeJunit(junitFile, suite, results);
     console.log(`${suite} tests: ${passed} passed, ${results.length - passed} failed`);
     return results.length === passed && passed > 0 ? 0 : 1;
@@ -48,12 +54,9 @@ function checkList(only) {
 }
 
 function writeJunit(file, suite, results) {
-  const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-                            .replace(/"/g, '&quot;');
-  const cases = results.map(({name, ok}) => `<testcase name="${xml(name)}" ` +
-      (ok ? 'status="run"></testcase>' : 'status="fail"><failure message="failed"/></testcase>'));
-  fs.writeFileSync(file, `<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="${suite}" ` +
-      `tests="${results.length}">\n${cases.join('\n')}\n</testsuite>\n`);
+  const lines = results.map(({name, ok}) => `${ok ? 1 : 0} ${name.replace(/\s+/g, ' ')}\n`);
+  childProcess.execFileSync('bash', [path.join(__dirname, '../support/tally.sh'), 'save', file,
+                                     suite], {input: lines.join('')});
 }
 
 module.exports = {checkList, readArgs};

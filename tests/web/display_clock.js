@@ -3,6 +3,7 @@
 // the page keeps up, so the frames the game runs on each refresh are counted the same on any
 // machine. Shared by the page test and the browser bench.
 'use strict';
+const {timeScale} = require('./browser.js');
 
 // Given to Page.evaluateOnNewDocument: from the page's first script on, refresh after refresh,
 // each refresh's callbacks called with its time, and the game's frame count
@@ -83,7 +84,7 @@ async function paceOnDisplay(newPage, url, hz, {seconds = 10, coarse = false} = 
   await page.evaluateOnNewDocument(virtualDisplay, hz, refreshes, coarse);
   await page.goto(url);
   await page.waitForFunction(() => window.testDisplay && window.testDisplay.done,
-                             {timeout: 120000, polling: 50});
+                             {timeout: 120000 * timeScale, polling: 50});
   const framesAfter = await page.evaluate(() => window.testDisplay.framesAfter);
   await page.close();
   const figures = paceFigures(framesAfter, hz, seconds, settle);

@@ -4,6 +4,7 @@
 const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const {sandboxFlags, waitFor} = require('./browser.js');
 const {decodePng} = require('./png.js');
 
 const dataFiles = ['vorn01.png', 'vorn02.png', 'vorn11.wav', 'vorn12.wav', 'vorn13.wav',
@@ -48,14 +49,6 @@ function headlessGame({replayProgram, data, work}) {
   };
 }
 
-async function waitFor(page, predicate, what, timeoutMs = 20000, arg = null) {
-  try {
-    await page.waitForFunction(predicate, {timeout: timeoutMs, polling: 10}, arg);
-  } catch (e) {
-    throw new Error(`${what} within ${timeoutMs} ms`);
-  }
-}
-
 // The canvas and the frame it shows, read in one go: the frame that ran last.
 async function canvasNow(page) {
   const [data, frame] = await page.evaluate(() => {
@@ -78,7 +71,5 @@ async function roundStartFrame(page) {
       (s) => s.kind === 'start' && s.sound === 1).frame);
 }
 
-// Chromium will not start as root with its sandbox on; under a player's own account it keeps it.
-const sandboxFlags = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-
-module.exports = {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor};
+// sandboxFlags for the bench, which starts its browsers itself.
+module.exports = {canvasNow, headlessGame, roundStartFrame, sandboxFlags};

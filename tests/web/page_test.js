@@ -13,20 +13,19 @@
 // runs only the checks whose name holds TEXT.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const {launch, onExit, runProgram, scratchFolder, timeScale, waitFor} = require('./browser.js');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {checkList, readArgs} = require('./checks.js');
 const {serve} = require('./serve.js');
-const {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor} = require('./game_page.js');
+const {canvasNow, headlessGame, roundStartFrame} = require('./game_page.js');
 const {paceOnDisplay} = require('./display_clock.js');
 
 const args = readArgs('page_test.js',
                      ['site', 'missing-site', 'damaged-site', 'single', 'replay', 'data']);
 const chromium = args.chromium || '/usr/bin/chromium';
 const keep = args.keep || '';
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brakka-page-'));
+const work = scratchFolder('page');
 // Up and bomb held from before S: whenever S comes, the round is this one, frame for frame. It
 // scores 10 in frame 544 and ends in frame 708.
 const heldRound = '3 0x18\n9 0x118\n1200 0x18\n';
@@ -50,19 +49,11 @@ function serveSites() {
                         '/damaged/': args['damaged-site']}});
 }
 
-function launch(userDataDir) {
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir,
-    args: [...sandboxFlags, '--mute-audio'],
-  });
-}
-
 // A page with the test hooks on, the game's first frames run. pad: a fake first pad that the
 // test sets through window.testPad (null while unplugged).
 async function openGame(context, url, {viewport = {width: 640, height: 400}, pad = false} = {}) {
   const page = await context.newPage();
+  page.setDefaultNavigationTimeout(30000 * timeScale);
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument((withPad) => {
     window.brakkaTestHooks = {soundTaps: true};
@@ -107,10 +98,11 @@ function samplesMatch(samples, reference, offset) {
 
 async function main() {
   const server = await serveSites();
+  onExit(() => server.close());
   const site = `http://127.0.0.1:${server.address().port}/`;
   if (keep) fs.mkdirSync(keep, {recursive: true});
   const profile = path.join(work, 'profile');
-  let browser = await launch(profile);
+  let browser = await launch(chromium, {userDataDir: profile});
   const title = replay('5 0\n', [4]).pictures[4];
 
   await run('the title: caption, icon, hidden pointer, canvas = headless title frame', async () => {
@@ -221,9 +213,13 @@ async function main() {
             high: reference.trace[sample.frame + offset].high};
   };
   const kept = Buffer.from('0a0000000a000000', 'hex');
+  // The page storage as the held-keys round leaves it, so that each check also runs alone.
+  const keepHighScore = (page) => page.evaluate(
+      (hex) => localStorage.setItem('brakka-vornathrix:vorn.dat', hex), kept.toString('hex'));
 
   await run('the high score survives a reload', async () => {
     const page = await openGame(browser, site);
+    await keepHighScore(page);
     await page.reload();
     await waitFor(page, () => window.brakkaTestHooks.frames >= 3, 'the game did not start');
     const r = await highScoreKept(page, kept);
@@ -233,8 +229,9 @@ async function main() {
   });
 
   await run('the high score survives a browser restart', async () => {
+    await keepHighScore(await openGame(browser, site));
     await browser.close();
-    browser = await launch(profile);
+    browser = await launch(chromium, {userDataDir: profile});
     const page = await openGame(browser, site);
     const r = await highScoreKept(page, kept);
     check('the high score survives a browser restart', r.differing === 0 && r.high === 10,
@@ -505,14 +502,7 @@ async function main() {
     });
   }
 
-  await browser.close();
-  server.close();
-  fs.rmSync(work, {recursive: true, force: true});
-  process.exit(finish('page', args.junit));
+  return finish('page', args.junit);
 }
 
-main().catch((e) => {
-  console.error(e);
-  fs.rmSync(work, {recursive: true, force: true});
-  process.exit(1);
-});
+runProgram(main);

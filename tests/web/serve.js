@@ -11,13 +11,15 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
                '.data': 'application/octet-stream', '.png': 'image/png',
                '.webmanifest': 'application/manifest+json'};
 
-// serve({sites: {'/': DIR, '/missing/': DIR}, pages: {'/floor.html': HTML}, fault}): resolves to
-// the listening server, on 127.0.0.1 at a free port. The longest matching prefix picks the site,
-// its folder looked up at each request, so that a test can deploy another build under it;
-// nothing outside a site's folder is served. fault(url), when given, may answer 'refuse' (the
-// server says 503) or 'cut' (the connection drops halfway through the file) for a request. With
-// gzip, a site's files go gzipped to a browser that takes it, as a web server sends them.
-function serve({sites, pages = {}, fault = () => null, gzip = false}) {
+// serve({sites: {'/': DIR, '/missing/': DIR}, pages: {'/floor.html': HTML}, fault, headers,
+// gzip}): resolves to the listening server, on 127.0.0.1 at a free port. The longest matching
+// prefix picks the site, its folder looked up at each request, so that a test can deploy another
+// build under it; nothing outside a site's folder is served. fault(url), when given, may answer
+// 'refuse' (the server says 503), 'cut' (the connection drops halfway through the file),
+// 'stall' (half the file, then nothing more and no end) or 'slow' (the file in eight parts,
+// 3 s apart) for a request. headers are sent with every page and file. With gzip, a site's files
+// go gzipped to a browser that takes it, as a web server sends them.
+function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = false}) {
   // Each file compressed once while its bytes stay the same.
   const packed = new Map();
   const gzipped = (file, bytes) => {
@@ -37,7 +39,7 @@ function serve({sites, pages = {}, fault = () => null, gzip = false}) {
       return;
     }
     if (pages[url] !== undefined) {
-      response.writeHead(200, {'Content-Type': 'text/html'});
+      response.writeHead(200, {...headers, 'Content-Type': 'text/html'});
       response.end(pages[url]);
       return;
     }
@@ -57,15 +59,32 @@ function serve({sites, pages = {}, fault = () => null, gzip = false}) {
       return;
     }
     let bytes = fs.readFileSync(file);
-    const headers = {'Content-Type': types[path.extname(file)] || 'text/plain'};
+    const sent = {...headers, 'Content-Type': types[path.extname(file)] || 'text/plain'};
     if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       bytes = gzipped(file, bytes);
-      headers['Content-Encoding'] = 'gzip';
+      sent['Content-Encoding'] = 'gzip';
     }
-    headers['Content-Length'] = bytes.length;
-    response.writeHead(200, headers);
+    sent['Content-Length'] = bytes.length;
+    response.writeHead(200, sent);
     if (broken === 'cut') {
       response.write(bytes.subarray(0, bytes.length >> 1), () => request.socket.destroy());
+      return;
+    }
+    if (broken === 'stall') {
+      response.write(bytes.subarray(0, bytes.length >> 1));
+      return;
+    }
+    if (broken === 'slow') {
+      const part = Math.ceil(bytes.length / 8);
+      const send = (at) => {
+        if (at + part >= bytes.length) {
+          response.end(bytes.subarray(at));
+          return;
+        }
+        response.write(bytes.subarray(at, at + part));
+        setTimeout(send, 3000, at + part).unref();
+      };
+      send(0);
       return;
     }
     response.end(bytes);

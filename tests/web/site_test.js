@@ -1,7 +1,8 @@
 // The game's site in headless Chromium: installable, playable offline after one visit, a new
-// deployment served whole at the next visit, a file that fails to load told on the page with a
-// button to try again, storage the browser refuses, Play again after Escape, and the page
-// embedded in another site's page.
+// deployment served whole at the next visit, a file that fails to load or stalls told on the
+// page with a button to try again, a slow download left to finish, an offline worker that
+// cannot install told on the console, pages that forbid eval, storage the browser refuses,
+// Play again after Escape, and the page embedded in another site's page.
 //
 // node site_test.js --site DIR --rebuilt-site DIR [--chromium PATH] [--keep DIR] [--only TEXT]
 //                   [--junit FILE]
@@ -12,9 +13,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const {launch, onExit, runProgram, timeScale, waitFor} = require('./browser.js');
 const {checkList, readArgs} = require('./checks.js');
-const {sandboxFlags} = require('./game_page.js');
 const {serve} = require('./serve.js');
 
 const args = readArgs('site_test.js', ['site', 'rebuilt-site']);
@@ -27,23 +27,10 @@ function siteVersion(dir) {
   return match ? match[1] : null;
 }
 
-// Keys scroll a page in one step, not in an animation that a later scroll could race.
-function launch() {
-  return puppeteer.launch({executablePath: chromium, headless: true,
-                           args: [...sandboxFlags, '--mute-audio', '--disable-smooth-scrolling']});
-}
-
-async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
-  try {
-    await target.waitForFunction(predicate, {timeout: timeoutMs, polling: 10}, arg);
-  } catch (e) {
-    throw new Error(`${what} within ${timeoutMs} ms`);
-  }
-}
-
 // A page with the test hooks on (in every frame), its uncaught errors collected.
 async function newPage(context, before = null) {
   const page = await context.newPage();
+  page.setDefaultNavigationTimeout(30000 * timeScale);
   await page.setViewport({width: 640, height: 400});
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -112,9 +99,11 @@ async function main() {
   const sites = {'/': args.site};
   let fault = () => null;
   const server = await serve({sites, fault: (url) => fault(url)});
+  onExit(() => server.close());
   const site = `http://127.0.0.1:${server.address().port}/`;
   if (keep) fs.mkdirSync(keep, {recursive: true});
-  const browser = await launch();
+  // Keys scroll a page in one step, not in an animation that a later scroll could race.
+  const browser = await launch(chromium, {args: ['--disable-smooth-scrolling']});
   const version = siteVersion(args.site);
   const rebuiltVersion = siteVersion(args['rebuilt-site']);
   // Each check in a context of its own: a worker, a cache and storage of its own.
@@ -204,8 +193,8 @@ async function main() {
               `${JSON.stringify(seen.caches)}, errors ${JSON.stringify(errors)}`);
   }));
 
-  // The file refused or cut off, or no WebAssembly at all: the message, the button, no error;
-  // with the fault gone, the button starts the game.
+  // The file refused, cut off or stalled (20 s without progress), or no WebAssembly at all: the
+  // message, the button, no error; with the fault gone, the button starts the game.
   const failures = [
     ['brakka-vornathrix.data refused', '/brakka-vornathrix.data', 'refuse', null,
      /brakka-vornathrix\.data was refused/],
@@ -215,17 +204,34 @@ async function main() {
      /brakka-vornathrix\.data was cut off/],
     ['brakka-vornathrix.wasm cut off', '/brakka-vornathrix.wasm', 'cut', null,
      /brakka-vornathrix\.wasm was cut off/],
+    ['brakka-vornathrix.data stalled', '/brakka-vornathrix.data', 'stall', null,
+     /brakka-vornathrix\.data stopped arriving/],
+    ['brakka-vornathrix.js stalled', '/brakka-vornathrix.js', 'stall', null,
+     /brakka-vornathrix\.js stopped arriving/],
     ['a browser without WebAssembly', null, null, () => { delete window.WebAssembly; },
      /cannot run the game/],
   ];
+  // A server of the check's own, so that the checks that wait out the stall bound run side by
+  // side: body(url, setFault).
+  async function ownSite(body) {
+    let ownFault = () => null;
+    const own = await serve({sites: {'/': args.site}, fault: (url) => ownFault(url)});
+    try {
+      await body(`http://127.0.0.1:${own.address().port}/`, (f) => { ownFault = f; });
+    } finally {
+      own.close();
+    }
+  }
+
   let pictured = false;
-  for (const [what, file, how, before, text] of failures) {
+  const failureCheck = ([what, file, how, before, text]) => {
     const name = `${what}: a message and a button to try again, nothing uncaught`;
-    await run(name, () => fresh(async (context) => {
-      fault = (url) => (url === file ? how : null);
+    return run(name, () => fresh((context) => ownSite(async (url, setFault) => {
+      setFault((u) => (u === file ? how : null));
       const {page, errors} = await newPage(context, before);
-      await page.goto(site);
-      await waitFor(page, () => document.getElementById('load-failure'), 'no message');
+      // A stalled script holds the page's load event back for good.
+      await page.goto(url, {waitUntil: 'domcontentloaded'});
+      await waitFor(page, () => document.getElementById('load-failure'), 'no message', 40000);
       const shown = await page.evaluate(() => {
         const box = document.getElementById('load-failure');
         const button = box.querySelector('button');
@@ -241,7 +247,7 @@ async function main() {
       }
       let retried = 'not tried';
       if (file) {
-        fault = () => null;
+        setFault(() => null);
         await Promise.all([page.waitForNavigation(), page.click('#load-failure button')]);
         await started(page);
         retried = await page.evaluate(() => (document.getElementById('load-failure') ? 'message'
@@ -254,8 +260,74 @@ async function main() {
             `"${shown.text}", button "${shown.button}" ${shown.width}x${shown.height} ` +
                 `${shown.focused ? 'focused' : 'not focused'}, frames ${shown.frames}, after ` +
                 `Try again: ${retried}, errors ${JSON.stringify(errors)}`);
+    })));
+  };
+
+  // The data package sent slowly: 21 s in all, never 20 s without progress. The game starts.
+  const slowCheck = () => run('a slow download', () => fresh((context) => ownSite(
+      async (url, setFault) => {
+        setFault((u) => (u === '/brakka-vornathrix.data' ? 'slow' : null));
+        const {page, errors} = await newPage(context);
+        await page.goto(url);
+        await waitFor(page, () => window.brakkaTestHooks.frames >= 3 ||
+                          document.getElementById('load-failure'), 'the page did not start',
+                      60000);
+        const message = await page.evaluate(
+            () => (document.getElementById('load-failure') || {}).textContent || '');
+        check('a slow download that goes on (21 s, a part every 3 s) is not cut: the game starts',
+              message === '' && errors.length === 0,
+              `message "${message}", errors ${JSON.stringify(errors)}`);
+      })));
+
+  for (const row of failures.filter((r) => r[2] !== 'stall')) await failureCheck(row);
+  // The stalls and the slow download wait for the most part: side by side.
+  await Promise.all([...failures.filter((r) => r[2] === 'stall').map(failureCheck), slowCheck()]);
+
+  // The offline worker cannot install: the console says so and the game plays online.
+  for (const [what, file] of [['sw.js refused', '/sw.js'],
+                              ['a file of the offline copy refused', '/icons/brakka-512.png']]) {
+    const name = `${what}: the console says no offline copy was made; the game plays`;
+    await run(name, () => fresh(async (context) => {
+      fault = (url) => (url === file ? 'refuse' : null);
+      const {page, errors} = await newPage(context);
+      const said = new Promise((resolve) => {
+        page.on('console', (m) => {
+          if (/offline worker did not install/.test(m.text())) resolve(m.text());
+        });
+        setTimeout(resolve, 20000 * timeScale, null).unref();
+      });
+      await page.goto(site);
+      await started(page);
+      const text = await said;
+      check(name, text !== null && errors.length === 0,
+            `console: ${text === null ? 'nothing' : `"${text}"`}, errors ${JSON.stringify(errors)}`);
     }));
   }
+
+  // Pages that forbid eval and inline scripts: the game starts and the worker takes the page,
+  // with nothing refused.
+  await run('a policy that forbids eval', () => fresh(async (context) => {
+    const strict = await serve({sites: {'/': args.site}, headers: {
+      'Content-Security-Policy': 'script-src \'self\' \'wasm-unsafe-eval\''}});
+    try {
+      const {page, errors} = await newPage(context, () => {
+        window.refused = [];
+        document.addEventListener('securitypolicyviolation', (e) => {
+          window.refused.push(`${e.violatedDirective} ${e.blockedURI}`);
+        });
+      });
+      await page.goto(`http://127.0.0.1:${strict.address().port}/`);
+      await started(page);
+      await offlineReady(page);
+      const refused = await page.evaluate(() => window.refused);
+      check('under "script-src \'self\' \'wasm-unsafe-eval\'" the game starts and goes offline; ' +
+                'nothing refused, nothing uncaught',
+            refused.length === 0 && errors.length === 0,
+            `refused ${JSON.stringify(refused)}, errors ${JSON.stringify(errors)}`);
+    } finally {
+      strict.close();
+    }
+  }));
 
   // Storage that throws: reading it (disabled, some private windows) or writing it (full). Up
   // and bomb held from the start: the round's first enemy is bombed for 10 points, then Down
@@ -385,12 +457,7 @@ async function main() {
     }
   }));
 
-  await browser.close();
-  server.close();
-  process.exit(finish('site', args.junit));
+  return finish('site', args.junit);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+runProgram(main);

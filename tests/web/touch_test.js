@@ -11,18 +11,17 @@
 // --junit also writes the checks as a JUnit file, one test case each, for the test command.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const {launch, onExit, runProgram, scratchFolder, timeScale, waitFor} = require('./browser.js');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {checkList, readArgs} = require('./checks.js');
 const {serve} = require('./serve.js');
-const {canvasNow, headlessGame, roundStartFrame, sandboxFlags, waitFor} = require('./game_page.js');
+const {canvasNow, headlessGame, roundStartFrame} = require('./game_page.js');
 
 const args = readArgs('touch_test.js', ['site', 'replay', 'data']);
 const chromium = args.chromium || '/usr/bin/chromium';
 const shots = args.shots || '';
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brakka-touch-'));
+const work = scratchFolder('touch');
 
 const phoneAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like ' +
                    'Gecko) Chrome/124.0 Mobile Safari/537.36';
@@ -55,6 +54,7 @@ const replay = headlessGame({replayProgram: args.replay, data: args.data, work})
 // the page counts as the player's own doing, which would let its sound start unasked.
 async function openGame(browser, url, d, {pad = false} = {}) {
   const page = await browser.newPage();
+  page.setDefaultNavigationTimeout(30000 * timeScale);
   if (d) {
     await page.emulate({viewport: {width: d.width, height: d.height, deviceScaleFactor: d.ratio,
                                    isMobile: true, hasTouch: true},
@@ -86,11 +86,11 @@ async function openGame(browser, url, d, {pad = false} = {}) {
       if (message.text() === 'brakka: three frames') resolve(true);
     });
   });
-  const timer = setTimeout(() => started(false), 20000);
+  const timer = setTimeout(() => started(false), 20000 * timeScale);
   await page.goto(url);
   const ok = await threeFrames;
   clearTimeout(timer);
-  if (!ok) throw new Error('the game did not start within 20000 ms');
+  if (!ok) throw new Error(`the game did not start within ${20000 * timeScale} ms`);
   return page;
 }
 
@@ -172,7 +172,7 @@ async function waitForBits(page, bits, what) {
   const from = await frames(page);
   try {
     await page.waitForFunction((f, b) => window.brakkaTestHooks.input.slice(f).includes(b),
-                               {timeout: 10000, polling: 10}, from, bits);
+                               {timeout: 10000 * timeScale, polling: 10}, from, bits);
   } catch (e) {
     const seen = (await inputFrom(page, from)).slice(-3).map((b) => `0x${b.toString(16)}`);
     throw new Error(`${what}: no frame read 0x${bits.toString(16)} (last: ${seen.join(' ')})`);
@@ -232,11 +232,11 @@ function layoutFaults(shown, d) {
 
 async function main() {
   const server = await serve({sites: {'/': args.site}});
+  onExit(() => server.close());
   const site = `http://127.0.0.1:${server.address().port}/`;
   if (shots) fs.mkdirSync(shots, {recursive: true});
   // Chromium's own autoplay policy: no flag, so sound waits for the player.
-  const browser = await puppeteer.launch({executablePath: chromium, headless: true,
-                                          args: [...sandboxFlags, '--mute-audio']});
+  const browser = await launch(chromium);
   const titleFrame = replay('1 0\n', [0]).pictures[0];
   const titleColours = new Set();
   for (let i = 0; i < titleFrame.rgba.length; i += 4) {
@@ -470,8 +470,7 @@ async function main() {
 
   await run('a tap wakes the sound; M and the Sound button switch it', async () => {
     // A browser of its own, whose first page this is: nothing before the tap was the player's.
-    const own = await puppeteer.launch({executablePath: chromium, headless: true,
-                                        args: [...sandboxFlags, '--mute-audio']});
+    const own = await launch(chromium);
     const page = await openGame(own, site, device('phone-portrait'));
     const before = await page.evaluate(() => window.brakkaTestHooks.levels[0].state);
     const fingers = new Fingers(page);
@@ -546,14 +545,7 @@ async function main() {
     await page.close();
   });
 
-  await browser.close();
-  server.close();
-  fs.rmSync(work, {recursive: true, force: true});
-  process.exit(finish('touch', args.junit));
+  return finish('touch', args.junit);
 }
 
-main().catch((e) => {
-  console.error(e);
-  fs.rmSync(work, {recursive: true, force: true});
-  process.exit(1);
-});
+runProgram(main);

@@ -17,6 +17,7 @@
 #include "kit/core/screen.h"
 #include "kit/kit.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -130,9 +131,11 @@ class Present16 : public ::testing::Test {
     }
 
     // Presents the back screen until the window shows `want` (width x height), for at most
-    // 5 s; the count of pixels that differ at the last look, 0 once it does.
+    // 5 s (times the time scale); the count of pixels that differ at the last look, 0 once it
+    // does.
     std::size_t PresentUntilShown(const std::vector<unsigned long>& want, int width, int height) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(fixtures::ScaledMilliseconds(5000));
         std::size_t differ = want.size();
         do {
             EXPECT_EQ(PumpMessages(), 0);

@@ -1,0 +1,13 @@
+# Run by ctest: `limits` holds TEST SECONDS pairs.
+set(scale "$ENV{BRAKKA_TIME_SCALE}")
+if(scale STREQUAL "")
+  set(scale 1)
+endif()
+if(NOT scale MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "BRAKKA_TIME_SCALE is a whole number of 1 or more, not \"${scale}\"")
+endif()
+while(limits)
+  list(POP_FRONT limits test seconds)
+  math(EXPR seconds "${seconds} * ${scale}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+endwhile()
