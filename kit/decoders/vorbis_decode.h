@@ -21,4 +21,10 @@ bool LooksLikeOgg(const std::uint8_t* bytes, std::size_t size);
 // without them it is the whole stream. False for anything else.
 bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out);
 
+// DecodeVorbis's checks of a stream marked with LEADIN and FRAMES, without decoding its audio:
+// every page whole with its checksum right, the last ending the stream, the three headers read,
+// and the last page's position past the marked frames. A damaged or cut file fails here, so
+// the stream can be decoded later; *shape gets its rate, channels and FRAMES.
+bool CheckVorbis(const std::uint8_t* bytes, std::size_t size, SoundShape* shape);
+
 }  // namespace kit
