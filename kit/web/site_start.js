@@ -34,19 +34,45 @@
     again.focus();
   }
 
-  // A file's bytes, or a rejection that says in a player's words what went wrong with it.
-  function fetchWhole(name, as) {
+  function cutOff(name) {
+    return new Error(name + ' was cut off on its way. Check the connection and try again.');
+  }
+
+  // A file's answer from the server, or a rejection that says in a player's words what went wrong.
+  function fetchAnswer(name) {
     return fetch(name).then(function(response) {
       if (!response.ok) {
         throw new Error(name + ' was refused by the server (' + response.status + '). ' +
                         'Try again later.');
       }
-      return response[as]().catch(function() {
-        throw new Error(name + ' was cut off on its way. Check the connection and try again.');
-      });
+      return response;
     }, function() {
       throw new Error(name + ' could not be fetched: the network is down or the server ' +
                       'did not answer. Check the connection and try again.');
+    });
+  }
+
+  // A file's bytes, or a rejection that says what went wrong with it.
+  function fetchWhole(name, as) {
+    return fetchAnswer(name).then(function(response) {
+      return response[as]().catch(function() { throw cutOff(name); });
+    });
+  }
+
+  // The wasm compiled as it arrives. Should that fail, a copy of its bytes tells a file cut off
+  // on its way from one that came whole and is damaged.
+  function compileWasm() {
+    return fetchAnswer(wasm).then(function(response) {
+      var copy = response.clone();
+      var streams = WebAssembly.compileStreaming &&
+                    /^application\/wasm\b/.test(response.headers.get('Content-Type') || '');
+      var compiling = streams ? WebAssembly.compileStreaming(response)
+                              : response.arrayBuffer().then(function(b) { return WebAssembly.compile(b); });
+      return compiling.catch(function() {
+        return copy.arrayBuffer().then(function() {
+          throw new Error(wasm + ' is damaged.');
+        }, function() { throw cutOff(wasm); });
+      });
     });
   }
 
@@ -148,11 +174,7 @@
         Module.getPreloadedPackage = function() { return got[1]; };
         return got[0];
       });
-  var compiled = fetchWhole(wasm, 'arrayBuffer').then(function(bytes) {
-    return WebAssembly.compile(bytes).catch(function() {
-      throw new Error(wasm + ' is damaged.');
-    });
-  });
+  var compiled = compileWasm();
   var ready = Promise.all([packaged, compiled, sameBuild()]).then(function(got) {
     // The data package's loader, the very text checked above.
     (0, eval)(got[0]);

@@ -15,7 +15,8 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // the listening server, on 127.0.0.1 at a free port. The longest matching prefix picks the site,
 // its folder looked up at each request, so that a test can deploy another build under it;
 // nothing outside a site's folder is served. fault(url), when given, may answer 'refuse' (the
-// server says 503) or 'cut' (the connection drops halfway through the file) for a request. With
+// server says 503), 'cut' (the connection drops halfway through the file) or 'damage' (only the
+// file's first half, sent whole as though it were all of it) for a request. With
 // gzip, a site's files go gzipped to a browser that takes it, as a web server sends them.
 function serve({sites, pages = {}, fault = () => null, gzip = false}) {
   // Each file compressed once while its bytes stay the same.
@@ -57,6 +58,7 @@ function serve({sites, pages = {}, fault = () => null, gzip = false}) {
       return;
     }
     let bytes = fs.readFileSync(file);
+    if (broken === 'damage') bytes = bytes.subarray(0, bytes.length >> 1);
     const headers = {'Content-Type': types[path.extname(file)] || 'text/plain'};
     if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       bytes = gzipped(file, bytes);

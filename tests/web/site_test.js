@@ -204,7 +204,7 @@ async function main() {
               `${JSON.stringify(seen.caches)}, errors ${JSON.stringify(errors)}`);
   }));
 
-  // The file refused or cut off, or no WebAssembly at all: the message, the button, no error;
+  // The file refused, cut off or damaged, or no WebAssembly at all: the message, the button, no error;
   // with the fault gone, the button starts the game.
   const failures = [
     ['brakka-vornathrix.data refused', '/brakka-vornathrix.data', 'refuse', null,
@@ -215,6 +215,8 @@ async function main() {
      /brakka-vornathrix\.data was cut off/],
     ['brakka-vornathrix.wasm cut off', '/brakka-vornathrix.wasm', 'cut', null,
      /brakka-vornathrix\.wasm was cut off/],
+    ['brakka-vornathrix.wasm damaged', '/brakka-vornathrix.wasm', 'damage', null,
+     /brakka-vornathrix\.wasm is damaged/],
     ['a browser without WebAssembly', null, null, () => { delete window.WebAssembly; },
      /cannot run the game/],
   ];
