@@ -2,8 +2,8 @@
 // image on its canvas each refresh: CPU of all the browser's processes over a stretch of play,
 // frame pacing, the first frame after navigation (first and repeat visits, on loopback and on a
 // slow mobile network, desktop and phone), and every file a first visit loads, gzipped.
-// node web_bench.js --site DIR --single FILE [--chromium PATH] [--seconds 20] [--loads 7]
-//     [--slow-loads 3]
+// node web_bench.js --site DIR --single FILE [--chromium PATH] [--seconds 20] [--cpu-runs 3]
+//     [--loads 7] [--slow-loads 3]
 // Prints one table; the last line is "bench: N passed, M failed".
 'use strict';
 const fs = require('fs');
@@ -19,6 +19,7 @@ for (let i = 2; i + 1 < process.argv.length; i += 2) {
 }
 const site = path.resolve(args.site);
 const seconds = Number(args.seconds || 20);
+const cpuRuns = Number(args['cpu-runs'] || 3);
 const loads = Number(args.loads || 7);
 const slowLoads = Number(args['slow-loads'] || 3);
 const tick = 100;  // clock ticks a second in /proc/PID/stat on Linux
@@ -137,6 +138,19 @@ async function measure(url, play, phone = false) {
   return {cpu: 100 * (after - before) / tick / elapsed,
           median: periods[Math.floor(periods.length / 2)] || 0,
           p99: periods[Math.min(periods.length - 1, Math.ceil(0.99 * periods.length) - 1)] || 0};
+}
+
+// The page's and the floor's CPU, each the median of cpuRuns runs taken in turn, so that a
+// burst of other work on the machine moves one run rather than the figure.
+async function measureBeside(url, play, floorUrl, phone = false) {
+  const games = [];
+  const floors = [];
+  for (let i = 0; i < cpuRuns; ++i) {
+    floors.push(await measure(floorUrl, null, phone));
+    games.push(await measure(url, play, phone));
+  }
+  const median = (runs) => runs.slice().sort((a, b) => a.cpu - b.cpu)[Math.floor(runs.length / 2)];
+  return {game: median(games), floor: median(floors)};
 }
 
 // Up and bomb held with S: each wreck's game-over screen lasts a frame and the next round
@@ -262,9 +276,9 @@ async function main() {
   const asked = new Set();
   const server = await serveSite(asked);
   const base = `http://127.0.0.1:${server.address().port}/`;
-  console.log(`== ${seconds} s of play, the page and the floor page, one browser each`);
-  const game = await measure(base, playRounds);
-  const floor = await measure(`${base}floor.html`, null);
+  console.log(`== ${seconds} s of play, the page and the floor page, one browser each, ` +
+              `median of ${cpuRuns} runs`);
+  const {game, floor} = await measureBeside(base, playRounds, `${base}floor.html`);
   const ratio = game.cpu / floor.cpu;
   row(`CPU over ${seconds} s, all browser processes (% core)`, fixed(game.cpu), fixed(floor.cpu),
       `${fixed(ratio, 2)}x`, '<= 1.25x floor', ratio <= 1.25);
@@ -272,9 +286,10 @@ async function main() {
       '16-17.5', game.median >= 16 && game.median <= 17.5);
   row('pacing: 99th percentile frame period (ms)', fixed(game.p99, 2), fixed(floor.p99, 2), '-',
       '-', null);
-  console.log(`== ${seconds} s of touch play on an emulated phone (844x390 at 3x), controls shown`);
-  const phone = await measure(base, playRoundsByTouch, true);
-  const phoneFloor = await measure(`${base}floor-phone.html`, null, true);
+  console.log(`== ${seconds} s of touch play on an emulated phone (844x390 at 3x), controls ` +
+              `shown, median of ${cpuRuns} runs`);
+  const {game: phone, floor: phoneFloor} =
+      await measureBeside(base, playRoundsByTouch, `${base}floor-phone.html`, true);
   const phoneRatio = phone.cpu / phoneFloor.cpu;
   row(`phone: CPU over ${seconds} s, all browser processes (% core)`, fixed(phone.cpu),
       fixed(phoneFloor.cpu), `${fixed(phoneRatio, 2)}x`, '<= 1.25x floor', phoneRatio <= 1.25);

@@ -5,6 +5,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "kit/core/backend.h"
+#include "kit/core/mixer.h"
+#include "kit/core/ops_sound.h"
 #include "kit/core/sound.h"
 #include "kit/decoders/vorbis_decode.h"
 #include "kit/headless/headless.h"
@@ -52,9 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "more samples than the file holds");
     }
 
+    // A file the kit decodes later loads on its checks alone, and is decoded then.
+    kit::SoundShape shape;
+    const bool held = kit::HoldSoundFile(data, size, &shape) && shape.rate == kit::kMixRate;
     fuzz::WriteFile("vorn13.wav", data, size);
     const int sound = LoadSoundFile("vorn13.wav", 3, -1);
-    fuzz::Require((sound != -1) == decodes, "the sound loads unlike it decodes");
+    fuzz::Require((sound != -1) == (decodes || held), "the sound loads unlike it decodes");
+    kit::DecodeHeldSounds();
     if (sound != -1) {
         for (int start = 0; start < 4; ++start) {
             PlaySoundHandle(sound, 1, 1);

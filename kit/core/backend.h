@@ -59,6 +59,12 @@ bool DecodePngPixels(const std::uint8_t* bytes, std::size_t size, DecodedPixels*
 // the Ogg Vorbis sounds of its data package (page_sound_file.cpp). False for anything else.
 bool DecodeSoundFile(const std::uint8_t* bytes, std::size_t size, Pcm* out);
 
+// Called by LoadSoundFile first: true for a file whose decoding the backend puts off, having
+// passed every check a damaged or cut file fails; *shape is what DecodeSoundFile will give.
+// The kit keeps its bytes and decodes it at kit::DecodeHeldSounds or its first SoundSamples.
+// False (every WAVE file): LoadSoundFile decodes it at once.
+bool HoldSoundFile(const std::uint8_t* bytes, std::size_t size, SoundShape* shape);
+
 }  // namespace kit
 
 namespace backend {

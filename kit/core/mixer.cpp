@@ -81,6 +81,35 @@ int Mixer::Add(Pcm pcm, int voices) {
     return static_cast<int>(sounds_.size() - 1);
 }
 
+int Mixer::AddHeld(int channels, std::size_t frames, int voices) {
+    if ((channels != 1 && channels != 2) ||
+        frames * static_cast<std::size_t>(channels) > kMaxMixSamples) {
+        return -1;
+    }
+    Sound sound;
+    sound.channels = channels;
+    sound.frames = frames;
+    sound.voices = ClampVoices(voices);
+    sounds_.push_back(std::move(sound));
+    return static_cast<int>(sounds_.size() - 1);
+}
+
+bool Mixer::Fill(int sound, Pcm pcm) {
+    if (sound < 0 || sound >= Sounds()) {
+        return false;
+    }
+    Sound& s = sounds_[static_cast<std::size_t>(sound)];
+    const std::size_t count = s.frames * static_cast<std::size_t>(s.channels);
+    const bool fits =
+        pcm.rate == kMixRate && pcm.channels == s.channels && pcm.samples.size() == count;
+    if (fits) {
+        s.samples = std::move(pcm.samples);
+    } else {
+        s.samples.assign(count, 0);
+    }
+    return fits;
+}
+
 int Mixer::Start(int sound, bool loop) {
     if (sound < 0 || sound >= Sounds()) {
         return -1;
@@ -159,7 +188,7 @@ void Mixer::Mix(std::int16_t* out, std::size_t frames) {
         for (Sound& sound : sounds_) {
             for (int v = 0; v < sound.voices; ++v) {
                 Voice& voice = sound.voice[static_cast<std::size_t>(v)];
-                if (voice.playing) {
+                if (voice.playing && !sound.samples.empty()) {
                     AddVoice(sound, voice, sum, chunk);
                 }
             }

@@ -32,6 +32,12 @@ class Mixer {
     // only a move. A sound of no frames is kept, and its starts take voices, but it is never
     // heard.
     int Add(Pcm pcm, int voices);
+    // Keeps a sound whose samples come later, through Fill, and returns its index as Add does.
+    // Until then its voices start and stop as any other, and Mix hears nothing of them.
+    int AddHeld(int channels, std::size_t frames, int voices);
+    // The held sound's samples, at kMixRate; false, and silence of its length in their place,
+    // where they are not the channels and frames it was held with.
+    bool Fill(int sound, Pcm pcm);
     // Starts the sound's next voice in turn from its beginning, cutting it off if it still
     // plays; a looping voice plays until stopped. Returns the voice, or -1 for no such sound.
     int Start(int sound, bool loop);
@@ -62,7 +68,8 @@ class Mixer {
     };
     struct Sound {
         int channels = 1;
-        std::vector<std::int16_t> samples;  // at kMixRate, interleaved when stereo
+        std::vector<std::int16_t>
+            samples;  // at kMixRate, interleaved when stereo; empty while held
         std::size_t frames = 0;
         int voices = 1;
         int nextVoice = 0;

@@ -2,6 +2,8 @@
 // started, device or not.
 #include "kit/core/ops_sound.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,33 @@ class SoundLock {
     SoundLock& operator=(const SoundLock&) = delete;
 };
 
+// A sound file whose decoding the backend put off (backend::HoldSoundFile): its bytes, by handle.
+struct HeldSound {
+    int id = -1;
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<HeldSound> heldSounds;
+
+// Decodes the held sound into the mixer, if it is still held. Its checks passed at load, so it
+// decodes; should it not, it stays silent at its length and says so once on stderr.
+void DecodeHeld(int id) {
+    const auto held = std::find_if(heldSounds.begin(), heldSounds.end(),
+                                   [id](const HeldSound& h) { return h.id == id; });
+    if (held == heldSounds.end()) {
+        return;
+    }
+    const HeldSound sound = std::move(*held);
+    heldSounds.erase(held);
+    kit::Pcm pcm;
+    const bool decoded =
+        kit::DecodeSoundFile(sound.bytes.data(), sound.bytes.size(), &pcm) && kit::ToMixRate(&pcm);
+    const SoundLock lock;
+    if (!mixer.Fill(id, std::move(pcm)) || !decoded) {
+        kit::ReportLoadFailure("sound", sound.path.c_str());
+    }
+}
+
 }  // namespace
 
 namespace kit {
@@ -41,11 +70,18 @@ bool SoundMuted() {
     return mixer.Muted();
 }
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels) {
+    DecodeHeld(sound);
     *samples = mixer.Samples(sound, channels);
     *frames = mixer.Frames(sound);
     return *samples != nullptr;
 }
+void DecodeHeldSounds() {
+    while (!heldSounds.empty()) {
+        DecodeHeld(heldSounds.front().id);
+    }
+}
 void ForgetSounds() {
+    heldSounds.clear();
     const SoundLock lock;
     mixer.Clear();
     mixer.SetMuted(false);
@@ -55,9 +91,20 @@ void ForgetSounds() {
 int LoadSoundFile(const char* path, int voices, int /*reserved*/) {
     std::vector<std::uint8_t> bytes;
     kit::Pcm pcm;
+    kit::SoundShape shape;
     int id = -1;
-    if (kit::KitStarted() && path != nullptr && kit::ReadWholeFile(path, &bytes) &&
-        kit::DecodeSoundFile(bytes.data(), bytes.size(), &pcm) && kit::ToMixRate(&pcm)) {
+    const bool read = kit::KitStarted() && path != nullptr && kit::ReadWholeFile(path, &bytes);
+    if (read && kit::HoldSoundFile(bytes.data(), bytes.size(), &shape) &&
+        shape.rate == kit::kMixRate) {
+        {
+            const SoundLock lock;
+            id = mixer.AddHeld(shape.channels, shape.frames, voices);
+        }
+        if (id != -1) {
+            heldSounds.push_back(HeldSound{id, path, std::move(bytes)});
+        }
+    } else if (read && kit::DecodeSoundFile(bytes.data(), bytes.size(), &pcm) &&
+               kit::ToMixRate(&pcm)) {
         bytes = std::vector<std::uint8_t>();
         const SoundLock lock;
         id = mixer.Add(std::move(pcm), voices);

@@ -22,6 +22,11 @@ bool SoundMuted();
 // a sound first starts: the kit's decoded copy of it at kMixRate. False for no such sound.
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels);
 
+// Called by a backend that has the kit decode the sounds it put off (backend::HoldSoundFile)
+// once the game's first frame shows: decodes every one still held. SoundSamples decodes a
+// held sound at once where it comes first.
+void DecodeHeldSounds();
+
 // Called by EndKit once the backend's device has closed: forgets every sound and turns the
 // sound switch back on, so the next start plays with sound; under the lock.
 void ForgetSounds();

@@ -13,4 +13,9 @@ bool DecodeSoundFile(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
     return DecodeWave(bytes, size, out);
 }
 
+// The compressed sounds are checked now and decoded once the game's first frame shows.
+bool HoldSoundFile(const std::uint8_t* bytes, std::size_t size, SoundShape* shape) {
+    return LooksLikeOgg(bytes, size) && CheckVorbis(bytes, size, shape);
+}
+
 }  // namespace kit

@@ -109,23 +109,38 @@ std::uint32_t Read32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, from 0.
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, from 0, a byte at a
+// time from a table made at compile time: every page is checked as the sounds load.
+struct ChecksumTable {
+    std::uint32_t entry[256];
+};
+constexpr ChecksumTable MakeChecksumTable() {
+    ChecksumTable table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+        table.entry[byte] = crc;
+    }
+    return table;
+}
+constexpr ChecksumTable kChecksumTable = MakeChecksumTable();
+
 std::uint32_t PageChecksum(const std::uint8_t* page, std::size_t size) {
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < size; ++i) {
         // The checksum field itself counts as zeros.
         const std::uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
-        crc ^= static_cast<std::uint32_t>(byte) << 24;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-        }
+        crc = crc << 8 ^ kChecksumTable.entry[(crc >> 24 ^ byte) & 0xffu];
     }
     return crc;
 }
 
 // Every page whole, with its checksum right, one after another to the end of the bytes, the
 // last one ending the stream: a cut or damaged file is refused before stb_vorbis sees it.
-bool PagesWhole(const std::uint8_t* bytes, std::size_t size) {
+// *lastPosition is the last page's granule position, the stream's length in frames.
+bool PagesWhole(const std::uint8_t* bytes, std::size_t size, std::uint64_t* lastPosition) {
     std::size_t at = 0;
     std::uint8_t flags = 0;
     while (at < size) {
@@ -148,14 +163,51 @@ bool PagesWhole(const std::uint8_t* bytes, std::size_t size) {
             return false;
         }
         flags = page[5];
+        *lastPosition = static_cast<std::uint64_t>(Read32(page + 10)) << 32 | Read32(page + 6);
         at += pageSize;
     }
     return at > 0 && (flags & kEndOfStream) != 0;
 }
 
+// What tells comments of another name from a count that is not one.
+constexpr long long kOtherComment = -2;
+
+// The count of the comment NAME=digits of `length` bytes at text; -1 where it is NAME's but not
+// a count, kOtherComment where it is not NAME's.
+long long CountIn(const char* text, std::size_t length, const char* name) {
+    const std::size_t named = std::strlen(name);
+    if (length <= named || std::strncmp(text, name, named) != 0 || text[named] != '=') {
+        return kOtherComment;
+    }
+    long long value = 0;
+    for (std::size_t i = named + 1; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9' || value > static_cast<long long>(kMaxVorbisSamples)) {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return length > named + 1 ? value : -1;
+}
+
+// The counts LEADIN and FRAMES of the comments, -1 for one missing; the first of each name counts.
+struct Marks {
+    long long leadIn = kOtherComment;
+    long long frames = kOtherComment;
+};
+
+void NoteMark(const char* text, std::size_t length, Marks* marks) {
+    if (marks->leadIn == kOtherComment) {
+        marks->leadIn = CountIn(text, length, "LEADIN");
+    }
+    if (marks->frames == kOtherComment) {
+        marks->frames = CountIn(text, length, "FRAMES");
+    }
+}
+
 // The comment header, which stb_vorbis reads from the start of the second page, whole in that
 // page, and every length in it within it: stb_vorbis takes a length past 2 GiB as negative.
-bool CommentsFit(const std::uint8_t* bytes, std::size_t size) {
+// With marks, the counts of its LEADIN and FRAMES comments.
+bool CommentsFit(const std::uint8_t* bytes, std::size_t size, Marks* marks = nullptr) {
     const std::size_t second = kPageHeaderBytes + bytes[26] + [&] {
         std::size_t body = 0;
         for (std::size_t s = 0; s < bytes[26]; ++s) {
@@ -188,35 +240,52 @@ bool CommentsFit(const std::uint8_t* bytes, std::size_t size) {
         at += bytesWanted;
         return true;
     };
-    if (length < at || !take(4) || !take(Read32(packet + at - 4)) || !take(4)) {
+    if (length < at || packet[0] != 3 || std::memcmp(packet + 1, "vorbis", 6) != 0 || !take(4) ||
+        !take(Read32(packet + at - 4)) || !take(4)) {
         return false;
     }
     const std::uint32_t comments = Read32(packet + at - 4);
     for (std::uint32_t i = 0; i < comments; ++i) {
-        if (!take(4) || !take(Read32(packet + at - 4))) {
+        if (!take(4)) {
             return false;
         }
+        const std::uint32_t textLength = Read32(packet + at - 4);
+        if (!take(textLength)) {
+            return false;
+        }
+        if (marks != nullptr) {
+            NoteMark(reinterpret_cast<const char*>(packet + at - textLength), textLength, marks);
+        }
     }
+    if (marks != nullptr) {
+        marks->leadIn = marks->leadIn == kOtherComment ? -1 : marks->leadIn;
+        marks->frames = marks->frames == kOtherComment ? -1 : marks->frames;
+    }
+    return true;
+}
+
+// The identification header, the first page's one packet: the rate and channels.
+bool ReadIdentification(const std::uint8_t* bytes, SoundShape* shape) {
+    constexpr std::size_t kIdentificationBytes = 30;
+    const std::uint8_t* packet = bytes + kPageHeaderBytes + bytes[26];
+    if (bytes[26] != 1 || bytes[kPageHeaderBytes] != kIdentificationBytes || packet[0] != 1 ||
+        std::memcmp(packet + 1, "vorbis", 6) != 0 || Read32(packet + 7) != 0 ||
+        (packet[29] & 1) == 0) {
+        return false;
+    }
+    shape->channels = packet[11];
+    shape->rate = static_cast<int>(std::min<std::uint32_t>(Read32(packet + 12), INT_MAX));
     return true;
 }
 
 // The value of the comment NAME=digits, or -1 when it is missing or not a count.
 long long CommentCount(const stb_vorbis_comment& comments, const char* name) {
-    const std::size_t length = std::strlen(name);
     for (int i = 0; i < comments.comment_list_length; ++i) {
         const char* comment = comments.comment_list[i];
-        if (std::strncmp(comment, name, length) != 0 || comment[length] != '=') {
-            continue;
+        const long long count = CountIn(comment, std::strlen(comment), name);
+        if (count != kOtherComment) {
+            return count;
         }
-        const char* digits = comment + length + 1;
-        long long value = 0;
-        for (const char* p = digits; *p != '\0'; ++p) {
-            if (*p < '0' || *p > '9' || value > static_cast<long long>(kMaxVorbisSamples)) {
-                return -1;
-            }
-            value = value * 10 + (*p - '0');
-        }
-        return *digits != '\0' ? value : -1;
     }
     return -1;
 }
@@ -261,8 +330,22 @@ bool LooksLikeOgg(const std::uint8_t* bytes, std::size_t size) {
     return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0;
 }
 
+bool CheckVorbis(const std::uint8_t* bytes, std::size_t size, SoundShape* shape) {
+    std::uint64_t length = 0;
+    Marks marks;
+    if (size > static_cast<std::size_t>(INT_MAX) || !PagesWhole(bytes, size, &length) ||
+        !ReadIdentification(bytes, shape) || !CommentsFit(bytes, size, &marks)) {
+        return false;
+    }
+    shape->frames = static_cast<std::size_t>(std::max(marks.frames, 0LL));
+    return (shape->channels == 1 || shape->channels == 2) && shape->rate >= 1000 &&
+           shape->rate <= 192000 && marks.leadIn >= 0 && marks.frames > 0 &&
+           length >= static_cast<std::uint64_t>(marks.leadIn + marks.frames);
+}
+
 bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
-    if (size > static_cast<std::size_t>(INT_MAX) || !PagesWhole(bytes, size) ||
+    std::uint64_t length = 0;
+    if (size > static_cast<std::size_t>(INT_MAX) || !PagesWhole(bytes, size, &length) ||
         !CommentsFit(bytes, size)) {
         return false;
     }

@@ -21,4 +21,11 @@ bool LooksLikeOgg(const std::uint8_t* bytes, std::size_t size);
 // without them it is the whole stream. False for anything else.
 bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out);
 
+// The checks of a stream marked with LEADIN and FRAMES that need no decoding: every page whole
+// with its checksum right, the last ending the stream, the identification and comment headers
+// read, and the last page's position past the marked frames. The checksums cover every byte, so
+// a damaged or cut file fails here and the stream can be decoded later; *shape gets its rate,
+// channels and FRAMES. Only a stream made wrong from the start can pass this and fail DecodeVorbis.
+bool CheckVorbis(const std::uint8_t* bytes, std::size_t size, SoundShape* shape);
+
 }  // namespace kit

@@ -8,4 +8,9 @@ bool DecodeSoundFile(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
     return DecodeWave(bytes, size, out);
 }
 
+// A WAVE file is decoded as it loads: it is only a copy.
+bool HoldSoundFile(const std::uint8_t* /*bytes*/, std::size_t /*size*/, SoundShape* /*shape*/) {
+    return false;
+}
+
 }  // namespace kit

@@ -8,6 +8,7 @@
 // Without it the page behaves the same and keeps no notes.
 
 mergeInto(LibraryManager.library, {
+  $BrakkaPage__deps: ['brakka_sound_define_started', 'brakka_sound_decode_held'],
   $BrakkaPage: {
     canvas: null,
     context: null,
@@ -17,8 +18,9 @@ mergeInto(LibraryManager.library, {
     // starts its audio service then), so it is made only once the first picture is on the
     // canvas; until then the sounds wait as samples and their voices as what was started.
     audioKind: null,  // the browser's AudioContext, while the graph is still to be made
-    // by sound handle: {samples, frames, channels, rate, buffer, gain, tap,
-    //                   voices: [source, {loop} while waiting for the graph, or null]}
+    // by sound handle: {defined, samples, frames, channels, rate, buffer, gain, tap,
+    //                   voices: [source, {loop} while waiting for the graph, or null]};
+    // a sound started before the graph is made has only its waiting voices until then.
     sounds: [],
     frame: 0,
     // A touch counts as the player's own doing only as it ends (pointerup, touchend, click) on
@@ -33,11 +35,16 @@ mergeInto(LibraryManager.library, {
       return document.getElementById(id);
     },
     // The sound graph, once the first picture shows: the master gain (and the test's tap), every
-    // sound defined so far, and the voices started so far from their beginning.
+    // sound started so far, decoded now, and its voices from their beginning. The sounds not
+    // started yet are decoded right after.
     makeAudio: function() {
       var Context = BrakkaPage.audioKind;
       if (!Context) return;
+      BrakkaPage.sounds.forEach(function(entry, sound) {
+        if (entry && !entry.defined) _brakka_sound_define_started(sound);
+      });
       BrakkaPage.audioKind = null;
+      setTimeout(function() { _brakka_sound_decode_held(); }, 0);
       try {
         BrakkaPage.audio = new Context();
       } catch (e) {
@@ -323,7 +330,12 @@ mergeInto(LibraryManager.library, {
 
   brakka_sound_known__deps: ['$BrakkaPage'],
   brakka_sound_known: function(sound) {
-    return BrakkaPage.sounds[sound] ? 1 : 0;
+    return BrakkaPage.sounds[sound] && BrakkaPage.sounds[sound].defined ? 1 : 0;
+  },
+
+  brakka_sound_graph_made__deps: ['$BrakkaPage'],
+  brakka_sound_graph_made: function() {
+    return BrakkaPage.audio ? 1 : 0;
   },
 
   // 16-bit samples at rate, interleaved when stereo: a copy, made into the sound's own
@@ -332,8 +344,12 @@ mergeInto(LibraryManager.library, {
   brakka_sound_define: function(sound, samples, frames, channels, rate) {
     if (!BrakkaPage.audio && !BrakkaPage.audioKind) return;
     var first = samples >> 1;
-    var entry = {samples: HEAP16.slice(first, first + frames * channels), frames: frames,
-                 channels: channels, rate: rate, buffer: null, gain: null, tap: null, voices: []};
+    var entry = BrakkaPage.sounds[sound] || {voices: []};
+    entry.defined = true;
+    entry.samples = HEAP16.slice(first, first + frames * channels);
+    entry.frames = frames;
+    entry.channels = channels;
+    entry.rate = rate;
     if (BrakkaPage.audio) BrakkaPage.makeSound(entry);
     BrakkaPage.sounds[sound] = entry;
   },
@@ -348,6 +364,9 @@ mergeInto(LibraryManager.library, {
       hooks.sounds.push({kind: 'start', sound: sound, voice: voice, loop: !!loop,
                          frame: BrakkaPage.frame,
                          time: BrakkaPage.audio ? BrakkaPage.audio.currentTime : 0});
+    }
+    if (!entry && BrakkaPage.audioKind) {
+      entry = BrakkaPage.sounds[sound] = {defined: false, voices: []};
     }
     if (!entry) return;
     BrakkaPage.silence(entry.voices[voice]);

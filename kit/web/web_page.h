@@ -31,6 +31,8 @@ void brakka_page_note_input(unsigned bits);
 int brakka_sound_open();
 void brakka_sound_close();
 int brakka_sound_known(int sound);
+// 1 once the sound graph is made, after the first picture; until then a start only waits.
+int brakka_sound_graph_made();
 void brakka_sound_define(int sound, const std::int16_t* samples, std::size_t frames, int channels,
                          int rate);
 void brakka_sound_start(int sound, int voice, int loop);

@@ -2,6 +2,8 @@
 // every start; the page plays each voice as a buffer source of its own, so the browser mixes.
 #include "kit/web/web_sound.h"
 
+#include <emscripten/emscripten.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -15,7 +17,8 @@ namespace {
 
 bool soundOpen = false;
 
-// A sound becomes a page buffer when it first starts, from the kit's own decoded copy.
+// A sound becomes a page buffer when it first starts, from the kit's own decoded copy; one
+// started before the sound graph is made, when the graph is made.
 void DefineOnFirstStart(int id) {
     if (brakka_sound_known(id) != 0) {
         return;
@@ -29,6 +32,19 @@ void DefineOnFirstStart(int id) {
 }
 
 }  // namespace
+
+// Called by the page as it makes the sound graph, for each sound started before then.
+extern "C" EMSCRIPTEN_KEEPALIVE void brakka_sound_define_started(int id) {
+    if (soundOpen) {
+        DefineOnFirstStart(id);
+    }
+}
+
+// Called by the page once the sound graph is made: the sounds not started yet are decoded now,
+// while the title shows, so that none waits for its decoding as it starts.
+extern "C" EMSCRIPTEN_KEEPALIVE void brakka_sound_decode_held() {
+    kit::DecodeHeldSounds();
+}
 
 void StartSound() {
     soundOpen = brakka_sound_open() != 0;
@@ -59,7 +75,7 @@ void LockSound() {}
 void UnlockSound() {}
 
 void SoundStarted(int id, int voice, int playMode) {
-    if (webkit::soundOpen) {
+    if (webkit::soundOpen && brakka_sound_graph_made() != 0) {
         webkit::DefineOnFirstStart(id);
     }
     brakka_sound_start(id, voice, playMode == 3 ? 1 : 0);

@@ -150,6 +150,29 @@ TEST(PageSoundTest, LoopedSoundsJoinAsTheirWavesDo) {
     }
 }
 
+// Loaded, a compressed sound is only checked; decoded later, by the kit, it is every sample of
+// its stream's, at its WAVE's length.
+TEST_F(GameRunTest, TheKitDecodesTheHeldSoundsToTheirSamples) {
+    PrepareRun(nullptr);
+    ASSERT_EQ(InitKit(), 0);
+    for (const PageSound& sound : kPageSounds) {
+        fixtures::WriteBytes("held.ogg", fixtures::ReadBytes(PagePath(sound.name)));
+        const int handle = LoadSoundFile("held.ogg", 3, -1);
+        ASSERT_NE(handle, -1) << sound.name;
+        const std::int16_t* samples = nullptr;
+        std::size_t frames = 0;
+        int channels = 0;
+        ASSERT_TRUE(kit::SoundSamples(handle, &samples, &frames, &channels)) << sound.name;
+        const kit::Pcm decoded = DecodedPage(sound.name);
+        const kit::Pcm wave = DecodedWave(sound.name);
+        ASSERT_EQ(channels, decoded.channels) << sound.name;
+        ASSERT_EQ(frames * static_cast<std::size_t>(channels), wave.samples.size()) << sound.name;
+        EXPECT_TRUE(std::equal(decoded.samples.begin(), decoded.samples.end(), samples))
+            << sound.name;
+    }
+    EndKit();
+}
+
 // The page's data package holds the compressed sounds under the names the game loads.
 void WritePageSounds() {
     for (const PageSound& sound : kPageSounds) {
