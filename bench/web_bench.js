@@ -249,8 +249,8 @@ async function firstVisitFiles(url, asked) {
   asked.clear();
   await page.goto(url);
   await page.waitForFunction(() => window.brakkaTestHooks.frames >= 1, {timeout: 20000});
+  // The worker controls the page only once its install has fetched every file it keeps.
   await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 20000});
-  await sleep(500);
   await browser.close();
   return [...asked].sort();
 }

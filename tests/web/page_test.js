@@ -432,6 +432,7 @@ async function main() {
       await page.evaluateOnNewDocument(() => { window.brakkaTestHooks = {}; });
       await page.goto(`${site}${folder}/`);
       await waitFor(page, () => document.querySelector('dialog#message[open]'), 'no dialog');
+      // Time is what this checks: 300 ms after the dialog opened, still no frame drawn.
       await sleep(300);
       const shown = await page.evaluate(() => {
         const dialog = document.querySelector('dialog#message');
@@ -446,8 +447,8 @@ async function main() {
       });
       await savePicture(page, picture);
       await page.click('dialog#message button');
-      await sleep(100);
-      const closed = await page.evaluate(() => !document.querySelector('dialog#message'));
+      const closed = await waitFor(page, () => !document.querySelector('dialog#message'),
+                                   'the dialog did not close').then(() => true, () => false);
       check(`${what}: modal "MESSAGE" dialog, "LOAD FILE ERROR", OK; nothing drawn`,
             shown.caption === 'MESSAGE' && shown.text === 'LOAD FILE ERROR' &&
                 JSON.stringify(shown.buttons) === '["OK"]' && shown.modal && !shown.drawn &&
