@@ -6,7 +6,7 @@
 # floor's) and on a 1.6 Mbit/s, 150 ms network (a first visit within 2 s), on the desktop and
 # the phone, and every file a first visit loads, gzipped (at most 250 KiB in all). Builds
 # build-web/site first. The last line is "bench: N passed, M failed". BENCH_PLAY_SECONDS (20)
-# the measured stretch of play; BENCH_CPU_RUNS (3) the runs of it, page and floor in turn, whose
+# the measured stretch of play; BENCH_CPU_RUNS (5) the runs of it, page and floor in turn, whose
 # medians the CPU rows give.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,4 +24,4 @@ ensure_page_driver "$driver" || {
 }
 NODE_PATH="$driver/node_modules" exec node "$root/bench/web_bench.js" --site "$build/site" \
     --single "$build/brakka-vornathrix.html" --chromium "$(command -v chromium)" \
-    --seconds "${BENCH_PLAY_SECONDS:-20}" --cpu-runs "${BENCH_CPU_RUNS:-3}"
+    --seconds "${BENCH_PLAY_SECONDS:-20}" --cpu-runs "${BENCH_CPU_RUNS:-5}"

@@ -2,7 +2,7 @@
 // image on its canvas each refresh: CPU of all the browser's processes over a stretch of play,
 // frame pacing, the first frame after navigation (first and repeat visits, on loopback and on a
 // slow mobile network, desktop and phone), and every file a first visit loads, gzipped.
-// node web_bench.js --site DIR --single FILE [--chromium PATH] [--seconds 20] [--cpu-runs 3]
+// node web_bench.js --site DIR --single FILE [--chromium PATH] [--seconds 20] [--cpu-runs 5]
 //     [--loads 7] [--slow-loads 3]
 // Prints one table; the last line is "bench: N passed, M failed".
 'use strict';
@@ -19,7 +19,7 @@ for (let i = 2; i + 1 < process.argv.length; i += 2) {
 }
 const site = path.resolve(args.site);
 const seconds = Number(args.seconds || 20);
-const cpuRuns = Number(args['cpu-runs'] || 3);
+const cpuRuns = Number(args['cpu-runs'] || 5);
 const loads = Number(args.loads || 7);
 const slowLoads = Number(args['slow-loads'] || 3);
 const tick = 100;  // clock ticks a second in /proc/PID/stat on Linux
@@ -150,6 +150,9 @@ async function measureBeside(url, play, floorUrl, phone = false) {
     games.push(await measure(url, play, phone));
   }
   const median = (runs) => runs.slice().sort((a, b) => a.cpu - b.cpu)[Math.floor(runs.length / 2)];
+  // Every run's figures, so that the spread shows beside the medians.
+  const each = (runs) => runs.map((r) => r.cpu.toFixed(1)).join(' ');
+  console.log(`CPU runs (% core): the page ${each(games)}; the floor ${each(floors)}`);
   return {game: median(games), floor: median(floors)};
 }
 

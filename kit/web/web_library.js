@@ -46,7 +46,9 @@ mergeInto(LibraryManager.library, {
       BrakkaPage.audioKind = null;
       setTimeout(function() { _brakka_sound_decode_held(); }, 0);
       try {
-        BrakkaPage.audio = new Context();
+        // A buffer for steady playback rather than the smallest: the browser wakes to mix half
+        // as often, and the buffer stays shorter than the desktop build's 46 ms.
+        BrakkaPage.audio = new Context({latencyHint: 'playback'});
       } catch (e) {
         console.warn('brakka: no Web Audio in this browser; the game runs without sound');
         BrakkaPage.sounds = [];
