@@ -34,6 +34,16 @@ mergeInto(LibraryManager.library, {
     element: function(id) {
       return document.getElementById(id);
     },
+    icon: null,  // the window icon's PNG bytes, until the first picture shows
+    showIcon: function() {
+      var png = BrakkaPage.icon;
+      if (!png) return;
+      BrakkaPage.icon = null;
+      var link = document.querySelector('link[rel="icon"]') || document.createElement('link');
+      link.rel = 'icon';
+      link.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+      document.head.appendChild(link);
+    },
     // The sound graph, once the first picture shows: the master gain (and the test's tap), every
     // sound started so far, decoded now, and its voices from their beginning. The sounds not
     // started yet are decoded right after.
@@ -120,13 +130,9 @@ mergeInto(LibraryManager.library, {
   brakka_page_open__deps: ['$BrakkaPage'],
   brakka_page_open: function(caption, icon, iconSize) {
     document.title = UTF8ToString(caption);
-    if (iconSize > 0) {
-      var png = new Blob([HEAPU8.slice(icon, icon + iconSize)], {type: 'image/png'});
-      var link = document.querySelector('link[rel="icon"]') || document.createElement('link');
-      link.rel = 'icon';
-      link.href = URL.createObjectURL(png);
-      document.head.appendChild(link);
-    }
+    // The icon goes on the page once the first picture shows (BrakkaPage.showIcon): the blob
+    // it is made from takes a trip through the browser's own process.
+    BrakkaPage.icon = iconSize > 0 ? HEAPU8.slice(icon, icon + iconSize) : null;
     var canvas = BrakkaPage.element('canvas');
     if (!canvas) return 0;
     BrakkaPage.canvas = canvas;
@@ -185,6 +191,7 @@ mergeInto(LibraryManager.library, {
       BrakkaPage.audioSoon = true;
       setTimeout(BrakkaPage.makeAudio, 0);
     }
+    if (BrakkaPage.icon) setTimeout(BrakkaPage.showIcon, 0);
     return 0;
   },
 
