@@ -34,15 +34,22 @@ mergeInto(LibraryManager.library, {
     element: function(id) {
       return document.getElementById(id);
     },
-    icon: null,  // the window icon's PNG bytes, until the first picture shows
-    showIcon: function() {
+    // What the page shows beside the picture waits for the first picture: the icon (its blob
+    // takes a trip through the browser's own process) and the full-screen button (the page's
+    // first text waits for the browser's fonts).
+    pictured: false,
+    icon: null,  // the window icon's PNG bytes, until then
+    finishPage: function() {
       var png = BrakkaPage.icon;
-      if (!png) return;
       BrakkaPage.icon = null;
-      var link = document.querySelector('link[rel="icon"]') || document.createElement('link');
-      link.rel = 'icon';
-      link.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
-      document.head.appendChild(link);
+      if (png) {
+        var link = document.querySelector('link[rel="icon"]') || document.createElement('link');
+        link.rel = 'icon';
+        link.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+        document.head.appendChild(link);
+      }
+      var button = BrakkaPage.element('full-screen');
+      if (button) button.hidden = false;
     },
     // The sound graph, once the first picture shows: the master gain (and the test's tap), every
     // sound started so far, decoded now, and its voices from their beginning. The sounds not
@@ -130,8 +137,7 @@ mergeInto(LibraryManager.library, {
   brakka_page_open__deps: ['$BrakkaPage'],
   brakka_page_open: function(caption, icon, iconSize) {
     document.title = UTF8ToString(caption);
-    // The icon goes on the page once the first picture shows (BrakkaPage.showIcon): the blob
-    // it is made from takes a trip through the browser's own process.
+    // The icon goes on the page once the first picture shows (BrakkaPage.finishPage).
     BrakkaPage.icon = iconSize > 0 ? HEAPU8.slice(icon, icon + iconSize) : null;
     var canvas = BrakkaPage.element('canvas');
     if (!canvas) return 0;
@@ -191,7 +197,10 @@ mergeInto(LibraryManager.library, {
       BrakkaPage.audioSoon = true;
       setTimeout(BrakkaPage.makeAudio, 0);
     }
-    if (BrakkaPage.icon) setTimeout(BrakkaPage.showIcon, 0);
+    if (!BrakkaPage.pictured) {
+      BrakkaPage.pictured = true;
+      setTimeout(BrakkaPage.finishPage, 0);
+    }
     return 0;
   },
 
