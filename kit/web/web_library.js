@@ -36,7 +36,7 @@ mergeInto(LibraryManager.library, {
     },
     // What the page shows beside the picture waits for the first picture: the icon (its blob
     // takes a trip through the browser's own process) and the full-screen button (the page's
-    // first text waits for the browser's fonts).
+    // first text layout).
     pictured: false,
     icon: null,  // the window icon's PNG bytes, until then
     finishPage: function() {
