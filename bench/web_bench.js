@@ -106,6 +106,20 @@ function watchFrames() {
   window.brakkaTestHooks = hooks;
 }
 
+// The first picture on the canvas, timed the same way on the floor and on the game's page: as
+// the putImageData call that puts it there returns (the game notes its frame as the frame
+// begins, before it draws).
+function watchFirstPicture() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+    put.apply(this, args);
+    const hooks = window.brakkaTestHooks;
+    if (hooks.firstPicture === undefined && this.canvas.id === 'canvas') {
+      hooks.firstPicture = performance.now();
+    }
+  };
+}
+
 // CPU (% of one core) of the whole browser over the stretch, and the frame periods in it.
 // phone: the page on an emulated phone held level instead of a 1280x800 desktop page.
 async function measure(url, play, phone = false) {
@@ -198,7 +212,8 @@ const phoneDevice = {viewport: {width: 844, height: 390, deviceScaleFactor: 3, i
 // A slow mobile connection: 1.6 Mbit/s down, 750 kbit/s up, 150 ms latency.
 const slowNetwork = {download: 1.6e6 / 8, upload: 750e3 / 8, latency: 150};
 
-// Milliseconds from navigation to the first frame drawn, median of several loads in one browser.
+// Milliseconds from navigation to the first picture put on the canvas, median of several loads
+// in one browser.
 // A first visit is a browser context of its own for every load: an empty cache, no offline
 // worker. With fromCache, a first visit lets the site's worker keep the site and every load
 // measured is a repeat visit served from it. phone: the emulated phone; slow: slowNetwork.
@@ -213,14 +228,16 @@ async function firstFrame(url, {fromCache = false, phone = false, slow = false, 
       await page.setViewport({width: 1280, height: 800});
     }
     await page.evaluateOnNewDocument(watchFrames);
+    await page.evaluateOnNewDocument(watchFirstPicture);
     return page;
   };
   const firstFrameOf = async (page) => {
     await page.bringToFront();
     if (slow) await page.emulateNetworkConditions(slowNetwork);
     await page.goto(url);
-    await page.waitForFunction(() => window.brakkaTestHooks.frames >= 1, {timeout: 60000});
-    const at = await page.evaluate(() => window.brakkaTestHooks.times[0]);
+    await page.waitForFunction(() => window.brakkaTestHooks.firstPicture !== undefined,
+                               {timeout: 60000});
+    const at = await page.evaluate(() => window.brakkaTestHooks.firstPicture);
     if (slow) await page.emulateNetworkConditions(null);
     return at;
   };

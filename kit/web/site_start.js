@@ -61,35 +61,84 @@ var Module = {canvas: document.getElementById('canvas')};
     progressed();
   }
 
-  // A file's bytes, read as they come, or a rejection that says in a player's words what went
+  // The parts of a file as one buffer, put together here rather than through a Blob, whose
+  // bytes would make a trip through the browser's own process and back.
+  function joined(chunks) {
+    if (chunks.length === 1 && chunks[0].byteOffset === 0 &&
+        chunks[0].byteLength === chunks[0].buffer.byteLength) {
+      return chunks[0].buffer;
+    }
+    var size = 0;
+    chunks.forEach(function(chunk) { size += chunk.byteLength; });
+    var whole = new Uint8Array(size);
+    var at = 0;
+    chunks.forEach(function(chunk) {
+      whole.set(chunk, at);
+      at += chunk.byteLength;
+    });
+    return whole.buffer;
+  }
+
+  // The server's answer for a file, or a rejection that says in a player's words what went
   // wrong with it.
-  function fetchWhole(name) {
+  function fetchAnswer(name) {
     setOff(name);
-    var cutOff = function() {
-      throw new Error(name + ' was cut off on its way. Check the connection and try again.');
-    };
     return fetch(name).then(function(response) {
       if (!response.ok) {
         throw new Error(name + ' was refused by the server (' + response.status + '). ' +
                         'Try again later.');
       }
-      var reader = response.body.getReader();
-      var chunks = [];
-      var next = function() {
-        return reader.read().then(function(part) {
-          if (part.done) return new Blob(chunks).arrayBuffer();
-          progressed();
-          chunks.push(part.value);
-          return next();
-        });
-      };
-      return next().then(function(bytes) {
-        arrived(name);
-        return bytes;
-      }, cutOff);
+      return response;
     }, function() {
       throw new Error(name + ' could not be fetched: the network is down or the server ' +
                       'did not answer. Check the connection and try again.');
+    });
+  }
+
+  // The answer read as it comes, its bytes kept if asked for, or a rejection if it is cut off.
+  function readAnswer(name, response, keep) {
+    var reader = response.body.getReader();
+    var chunks = [];
+    var next = function() {
+      return reader.read().then(function(part) {
+        if (part.done) return keep ? joined(chunks) : null;
+        progressed();
+        if (keep) chunks.push(part.value);
+        return next();
+      });
+    };
+    return next().then(function(bytes) {
+      arrived(name);
+      return bytes;
+    }, function() {
+      throw new Error(name + ' was cut off on its way. Check the connection and try again.');
+    });
+  }
+
+  function fetchWhole(name) {
+    return fetchAnswer(name).then(function(response) {
+      return readAnswer(name, response, true);
+    });
+  }
+
+  // The program compiled as it arrives where the browser can, which also lets the browser keep
+  // the compiled program for the next visit. A copy of the answer is read alongside for the
+  // stall and the cut-off checks, so that a program that stops arriving says so, and only one
+  // that came whole and does not compile is damaged.
+  function compileProgram() {
+    var damaged = function() { throw new Error(wasm + ' is damaged.'); };
+    return fetchAnswer(wasm).then(function(response) {
+      var type = response.headers.get('Content-Type') || '';
+      if (typeof WebAssembly.compileStreaming !== 'function' ||
+          !/^application\/wasm\b/i.test(type)) {
+        return readAnswer(wasm, response, true).then(function(bytes) {
+          return WebAssembly.compile(bytes).catch(damaged);
+        });
+      }
+      var read = readAnswer(wasm, response.clone(), false);
+      var compiling = WebAssembly.compileStreaming(response);
+      compiling.catch(function() {});
+      return read.then(function() { return compiling.catch(damaged); });
     });
   }
 
@@ -214,11 +263,7 @@ var Module = {canvas: document.getElementById('canvas')};
       }
     });
   });
-  var compiled = fetchWhole(wasm).then(function(bytes) {
-    return WebAssembly.compile(bytes).catch(function() {
-      throw new Error(wasm + ' is damaged.');
-    });
-  });
+  var compiled = compileProgram();
   var ready = Promise.all([compiled, packaged, sameBuild()]).then(function(got) {
     return got[0];
   });

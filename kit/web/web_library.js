@@ -34,6 +34,23 @@ mergeInto(LibraryManager.library, {
     element: function(id) {
       return document.getElementById(id);
     },
+    // What the page shows beside the picture waits for the first picture: the icon (its blob
+    // takes a trip through the browser's own process) and the full-screen button (the page's
+    // first text layout).
+    pictured: false,
+    icon: null,  // the window icon's PNG bytes, until then
+    finishPage: function() {
+      var png = BrakkaPage.icon;
+      BrakkaPage.icon = null;
+      if (png) {
+        var link = document.querySelector('link[rel="icon"]') || document.createElement('link');
+        link.rel = 'icon';
+        link.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+        document.head.appendChild(link);
+      }
+      var button = BrakkaPage.element('full-screen');
+      if (button) button.hidden = false;
+    },
     // The sound graph, once the first picture shows: the master gain (and the test's tap), every
     // sound started so far, decoded now, and its voices from their beginning. The sounds not
     // started yet are decoded right after.
@@ -122,13 +139,8 @@ mergeInto(LibraryManager.library, {
   brakka_page_open__deps: ['$BrakkaPage'],
   brakka_page_open: function(caption, icon, iconSize) {
     document.title = UTF8ToString(caption);
-    if (iconSize > 0) {
-      var png = new Blob([HEAPU8.slice(icon, icon + iconSize)], {type: 'image/png'});
-      var link = document.querySelector('link[rel="icon"]') || document.createElement('link');
-      link.rel = 'icon';
-      link.href = URL.createObjectURL(png);
-      document.head.appendChild(link);
-    }
+    // The icon goes on the page once the first picture shows (BrakkaPage.finishPage).
+    BrakkaPage.icon = iconSize > 0 ? HEAPU8.slice(icon, icon + iconSize) : null;
     var canvas = BrakkaPage.element('canvas');
     if (!canvas) return 0;
     BrakkaPage.canvas = canvas;
@@ -186,6 +198,10 @@ mergeInto(LibraryManager.library, {
     if (BrakkaPage.audioKind && !BrakkaPage.audioSoon) {
       BrakkaPage.audioSoon = true;
       setTimeout(BrakkaPage.makeAudio, 0);
+    }
+    if (!BrakkaPage.pictured) {
+      BrakkaPage.pictured = true;
+      setTimeout(BrakkaPage.finishPage, 0);
     }
     return 0;
   },

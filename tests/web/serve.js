@@ -16,8 +16,9 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // prefix picks the site, its folder looked up at each request, so that a test can deploy another
 // build under it; nothing outside a site's folder is served. fault(url), when given, may answer
 // 'refuse' (the server says 503), 'cut' (the connection drops halfway through the file),
-// 'stall' (half the file, then nothing more and no end) or 'slow' (the file in eight parts,
-// 3 s apart) for a request. headers are sent with every page and file. With gzip, a site's files
+// 'damage' (only the file's first half, sent whole as though it were all of it), 'stall' (half
+// the file, then nothing more and no end) or 'slow' (the file in eight parts, 3 s apart) for a
+// request. headers are sent with every page and file. With gzip, a site's files
 // go gzipped to a browser that takes it, as a web server sends them.
 function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = false}) {
   // Each file compressed once while its bytes stay the same.
@@ -59,6 +60,7 @@ function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = fals
       return;
     }
     let bytes = fs.readFileSync(file);
+    if (broken === 'damage') bytes = bytes.subarray(0, bytes.length >> 1);
     const sent = {...headers, 'Content-Type': types[path.extname(file)] || 'text/plain'};
     if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       bytes = gzipped(file, bytes);

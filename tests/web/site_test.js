@@ -193,8 +193,8 @@ async function main() {
               `${JSON.stringify(seen.caches)}, errors ${JSON.stringify(errors)}`);
   }));
 
-  // The file refused, cut off or stalled (20 s without progress), or no WebAssembly at all: the
-  // message, the button, no error; with the fault gone, the button starts the game.
+  // The file refused, cut off, damaged or stalled (20 s without progress), or no WebAssembly at
+  // all: the message, the button, no error; with the fault gone, the button starts the game.
   const failures = [
     ['brakka-vornathrix.data refused', '/brakka-vornathrix.data', 'refuse', null,
      /brakka-vornathrix\.data was refused/],
@@ -204,6 +204,10 @@ async function main() {
      /brakka-vornathrix\.data was cut off/],
     ['brakka-vornathrix.wasm cut off', '/brakka-vornathrix.wasm', 'cut', null,
      /brakka-vornathrix\.wasm was cut off/],
+    ['brakka-vornathrix.wasm damaged', '/brakka-vornathrix.wasm', 'damage', null,
+     /brakka-vornathrix\.wasm is damaged/],
+    ['brakka-vornathrix.wasm stalled', '/brakka-vornathrix.wasm', 'stall', null,
+     /brakka-vornathrix\.wasm stopped arriving/],
     ['brakka-vornathrix.data stalled', '/brakka-vornathrix.data', 'stall', null,
      /brakka-vornathrix\.data stopped arriving/],
     ['brakka-vornathrix.js stalled', '/brakka-vornathrix.js', 'stall', null,
