@@ -17,10 +17,8 @@ if [ "${1:-}" = "--test" ]; then
     # --test window: only the real-window tests, for a repeated run of them.
     [ $# -lt 2 ] || labels=("${@:2}")
 fi
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis)
-if [ "$run_tests" -eq 1 ]; then
-    packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl icoutils)
-fi
+packages=("${WINDOWS_BUILD_PACKAGES[@]}")
+[ "$run_tests" -eq 0 ] || packages+=("${WINDOWS_TEST_PACKAGES[@]}")
 ensure_packages "${packages[@]}"
 build="$root/build-windows"
 wine64=/usr/lib/wine/wine64

@@ -55,5 +55,11 @@ WEB_TEST_PACKAGES=(chromium)
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev
                libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl
                x11-xkb-utils libstb-dev)
+# The Windows cross-build, and what its tests under Wine need besides.
+WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis)
+WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl icoutils)
 # Making and checking the Debian package: dpkg-shlibdeps and dpkg-buildflags, file for cpack.
 DEB_PACKAGES=(dpkg-dev file lintian)
+# Checking it: the game from the unpacked files in a window, its manual page and desktop entry;
+# appstream (its description's validator) comes on its own, as a check that cannot fail the rest.
+DEB_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils man-db)

@@ -7,8 +7,7 @@ source "$root/scripts/deps.sh"
 source "$root/tests/support/tally.sh"
 # Another install may hold the dpkg lock for a while.
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" xvfb xauth xdotool x11-utils \
-        imagemagick desktop-file-utils man-db && break
+    ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" && break
     [ "$attempt" -lt 10 ] || exit 1
     echo "apt-get failed, trying again in 30 s"
     sleep 30

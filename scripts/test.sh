@@ -8,12 +8,34 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/tally.sh"
+# The first stages' packages first; the later stages' are fetched and installed beside the
+# first builds, as on a new machine those installs are minutes spent mostly waiting. As a user,
+# the one apt-get line for all of them, before anything runs.
+later_packages=("${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    "${DEB_TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
+command -v npm >/dev/null || later_packages+=(npm)
+[ "$(id -u)" -eq 0 ] || ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${later_packages[@]}"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 results="$root/build-results"
 rm -rf "$results"
 mkdir -p "$results"
+installs_log="$results/installs.log"
+(
+    ensure_packages "${later_packages[@]}"
+    status=$?
+    echo "(done $SECONDS s after the test command began)"
+    exit "$status"
+) >"$installs_log" 2>&1 &
+installs_pid=$!
+# later_installs: waits for those installs and prints what they said; a stage whose packages
+# they could not install tries again itself and says why.
+later_installs() {
+    wait "$installs_pid" || echo "installing the later stages' packages failed; each stage tries again" >&2
+    echo "== packages for the later stages, installed beside the builds"
+    cat "$installs_log"
+}
 export BRAKKA_RESULTS="$results"
 # The JUnit files each stage must leave: one that is missing or empty counts as a failure.
 # Every other file a stage leaves in build-results/ is counted too.
@@ -72,6 +94,7 @@ stage "real-window tests" env -u DISPLAY SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dum
     --output-junit "$results/window.xml"
 expected+=("$results/window.xml")
 
+later_installs
 stage "Windows: cross-built, unit tests, replays, the game and its installer under Wine" \
     bash "$root/scripts/build-windows.sh" --test
 expected+=("$results/windows-unit.xml" "$results/windows-window.xml")
