@@ -76,11 +76,27 @@ enter() {
         cp /etc/resolv.conf "$folder/etc/resolv.conf"
 }
 
+# trust: the certificate authorities this machine adds for its way out to the registries, and
+# npm's settings that point at them, as every new machine here has them; made anew each run,
+# since they change between machines.
+trust() {
+    local file
+    cp /usr/local/share/ca-certificates/*.crt "$folder/usr/local/share/ca-certificates/" \
+        2>/dev/null
+    for file in /etc/npmrc /usr/etc/npmrc; do
+        [ ! -f "$file" ] || { mkdir -p "$folder${file%/*}" && cp "$file" "$folder$file"; }
+    done
+    inside 'update-ca-certificates >/dev/null'
+}
+
 # inside COMMAND: runs COMMAND with bash in the folder on the cores, as CI's environment has it:
-# root's, with no display, no sound server, and CI=true.
+# root's, with no display, no sound server, CI=true, and the machine's certificate settings.
 inside() {
     taskset -c "$cores" chroot "$folder" /usr/bin/env -i HOME=/root TERM=dumb CI=true \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "$1"
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS="$NODE_EXTRA_CA_CERTS"} \
+        ${SSL_CERT_FILE:+SSL_CERT_FILE="$SSL_CERT_FILE"} \
+        ${SSL_CERT_DIR:+SSL_CERT_DIR="$SSL_CERT_DIR"} /bin/bash -c "$1"
 }
 
 # stamped: every line with its clock time and the seconds since the start.
@@ -153,7 +169,7 @@ log="${FRESH_LOG:-${TMPDIR:-/tmp}/fresh-machine-${hash:0:7}-$mode-$(date +%Y%m%d
 began=$SECONDS
 folder="$(realpath "$(mktemp -d "${FRESH_PARENT:-/var/tmp}/fresh-machine.XXXXXX")")"
 tar --numeric-owner --xattrs -C "$folder" -xpf "$base" || exit 1
-enter || exit 1
+enter && trust || exit 1
 clone="$folder/root/brakka"
 git clone --quiet --no-local --no-checkout "$repo" "$clone" &&
     git -C "$clone" checkout --quiet -B main "$hash" || exit 1
@@ -180,6 +196,8 @@ if [ "$mode" = installs ]; then
     unstamped '== .*: [0-9]+ s'
 else
     logged 'cd /root/brakka && bash .ci/run'
+    # The JUnit files outlive the folder, beside the log.
+    cp -r "$clone/build-results" "${log%.log}-results" 2>/dev/null
     # The seconds column of the first line that test.sh starts a stage with.
     installs="$(awk '$3 == "==" { print $2; exit }' "$log")"
     echo "installs (start to the first stage): ${installs:-?} s"
