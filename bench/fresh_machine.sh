@@ -184,7 +184,7 @@ if [ "$mode" = installs ]; then
         ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         echo "== test.sh: $((SECONDS - begin)) s"; begin=$SECONDS
         ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis \
-            wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl icoutils
+            wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox fontconfig wmctrl icoutils
         echo "== build-windows.sh --test: $((SECONDS - begin)) s"; begin=$SECONDS
         ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" xvfb xauth xdotool \
             x11-utils imagemagick desktop-file-utils man-db appstream

@@ -19,7 +19,7 @@ if [ "${1:-}" = "--test" ]; then
 fi
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis)
 if [ "$run_tests" -eq 1 ]; then
-    packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl icoutils)
+    packages+=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox fontconfig wmctrl icoutils)
 fi
 ensure_packages "${packages[@]}"
 build="$root/build-windows"
