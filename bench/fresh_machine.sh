@@ -86,7 +86,7 @@ trust() {
     for file in /etc/npmrc /usr/etc/npmrc; do
         [ ! -f "$file" ] || { mkdir -p "$folder${file%/*}" && cp "$file" "$folder$file"; }
     done
-    inside 'update-ca-certificates >/dev/null'
+    inside 'update-ca-certificates >/dev/null 2>&1'
 }
 
 # inside COMMAND: runs COMMAND with bash in the folder on the cores, as CI's environment has it:
