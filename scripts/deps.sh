@@ -51,13 +51,15 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev vorbis-tools googletest nodejs python3)
 # npm comes with Debian's nodejs as a package of its own, and within other builds of node.
 WEB_TEST_PACKAGES=(chromium)
-# stb_vorbis (libstb-dev) for the fuzz target of the page's sound decoder.
+# stb_vorbis (libstb-dev) for the fuzz target of the page's sound decoder; fc-cache (fontconfig)
+# indexes the fonts before the window manager starts.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev
                libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl
-               x11-xkb-utils libstb-dev)
+               x11-xkb-utils libstb-dev fontconfig)
 # The Windows cross-build, and what its tests under Wine need besides.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis)
-WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl icoutils)
+WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox fontconfig
+                       wmctrl icoutils)
 # Making and checking the Debian package: dpkg-shlibdeps and dpkg-buildflags, file for cpack.
 DEB_PACKAGES=(dpkg-dev file lintian)
 # Checking it: the game from the unpacked files in a window, its manual page and desktop entry;

@@ -129,6 +129,10 @@ x_require() {
 # or closes windows as a desktop does.
 wm_start() {
     local config
+    # A font folder can be left without its index by the install (a new machine has several):
+    # openbox would then stand for many seconds before it manages a window, past a test's
+    # wait. Indexing them takes a fraction of a second, and nothing once they are.
+    fc-cache >/dev/null 2>&1 || fail "fc-cache could not index the fonts (package fontconfig)"
     config="$(mktemp -d "${TMPDIR:-/tmp}/brakka-wm.XXXXXX")" || fail "cannot make openbox's folder"
     XDG_CONFIG_HOME="$config" openbox --sm-disable >"$config/openbox.log" 2>&1 &
     x_wm_pid=$!
