@@ -11,7 +11,9 @@
 #        fresh_machine.sh --make-base                    (once: the base tarball, by debootstrap)
 # --installs-only: apt-get update and every package list the test command installs, then the
 #   page driver's npm install, and nothing else.
-# FRESH_BASE: the base tarball (default /work/fresh-base.tar); CORES (default 0,1);
+# FRESH_BASE: the base tarball (default /work/fresh-base.tar; a copy with the machine's own
+#   Node.js and npm added is nearer a new machine, where both come without Debian's npm);
+# CORES (default 0,1);
 # FRESH_PARENT: where the folder is made (default /var/tmp); FRESH_LOG: the log's path.
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
