@@ -120,18 +120,29 @@ function watchFirstPicture() {
   };
 }
 
-// CPU (% of one core) of the whole browser over the stretch, and the frame periods in it.
-// phone: the page on an emulated phone held level instead of a 1280x800 desktop page.
-async function measure(url, play, phone = false) {
-  const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
-                                          headless: true, args: sandboxFlags});
-  const page = await browser.newPage();
+function launch() {
+  return puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium', headless: true,
+                           args: sandboxFlags});
+}
+
+// A page of the browser context with its frames watched, on the emulated phone held level
+// (phone) or as a 1280x800 desktop page.
+async function openPage(context, phone) {
+  const page = await context.newPage();
   if (phone) {
     await page.emulate(phoneDevice);
   } else {
     await page.setViewport({width: 1280, height: 800});
   }
   await page.evaluateOnNewDocument(watchFrames);
+  return page;
+}
+
+// CPU (% of one core) of the whole browser over the stretch, and the frame periods in it.
+// phone: the page on an emulated phone instead of the desktop page.
+async function measure(url, play, phone = false) {
+  const browser = await launch();
+  const page = await openPage(browser.defaultBrowserContext(), phone);
   await page.goto(url);
   await page.waitForFunction(() => window.brakkaTestHooks.frames >= 10, {timeout: 20000});
   if (play) await play(page);
@@ -218,16 +229,9 @@ const slowNetwork = {download: 1.6e6 / 8, upload: 750e3 / 8, latency: 150};
 // worker. With fromCache, a first visit lets the site's worker keep the site and every load
 // measured is a repeat visit served from it. phone: the emulated phone; slow: slowNetwork.
 async function firstFrame(url, {fromCache = false, phone = false, slow = false, count = loads}) {
-  const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
-                                          headless: true, args: sandboxFlags});
+  const browser = await launch();
   const open = async (context) => {
-    const page = await context.newPage();
-    if (phone) {
-      await page.emulate(phoneDevice);
-    } else {
-      await page.setViewport({width: 1280, height: 800});
-    }
-    await page.evaluateOnNewDocument(watchFrames);
+    const page = await openPage(context, phone);
     await page.evaluateOnNewDocument(watchFirstPicture);
     return page;
   };
@@ -262,8 +266,7 @@ async function firstFrame(url, {fromCache = false, phone = false, slow = false, 
 // Every file a first visit asks the server for, the page's and its offline worker's, by name:
 // one browser context with an empty cache, until the worker keeps the site.
 async function firstVisitFiles(url, asked) {
-  const browser = await puppeteer.launch({executablePath: args.chromium || '/usr/bin/chromium',
-                                          headless: true, args: sandboxFlags});
+  const browser = await launch();
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(watchFrames);
   asked.clear();
