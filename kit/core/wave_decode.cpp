@@ -1,6 +1,7 @@
 // RIFF WAVE decoding to 16-bit PCM, careful with every length a damaged file may claim.
 #include <cstring>
 
+#include "kit/core/little_endian.h"
 #include "kit/core/sound.h"
 
 namespace kit {
@@ -10,15 +11,6 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // Ten minutes of 48 kHz stereo: far above any sound of the game, far below a memory problem.
 constexpr std::size_t kMaxSamples = 48000u * 2u * 600u;
-
-std::uint32_t Read32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint16_t Read16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 struct Format {
     std::uint16_t tag = 0;
@@ -31,16 +23,16 @@ bool ParseFormat(const std::uint8_t* p, std::uint32_t size, Format* format) {
     if (size < 16) {
         return false;
     }
-    format->tag = Read16(p);
-    format->channels = Read16(p + 2);
-    format->rate = Read32(p + 4);
-    format->bits = Read16(p + 14);
+    format->tag = ReadLittle16(p);
+    format->channels = ReadLittle16(p + 2);
+    format->rate = ReadLittle32(p + 4);
+    format->bits = ReadLittle16(p + 14);
     if (format->tag == kFormatExtensible) {
         // The sub-format GUID starts with the plain format tag.
         if (size < 40) {
             return false;
         }
-        format->tag = Read16(p + 24);
+        format->tag = ReadLittle16(p + 24);
     }
     return format->tag == kFormatPcm && (format->channels == 1 || format->channels == 2) &&
            (format->bits == 8 || format->bits == 16) && format->rate >= 1000 &&
@@ -58,7 +50,7 @@ bool DecodeWave(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
     std::size_t at = 12;
     while (size - at >= 8) {
         const std::uint8_t* chunk = bytes + at;
-        const std::uint32_t chunkSize = Read32(chunk + 4);
+        const std::uint32_t chunkSize = ReadLittle32(chunk + 4);
         const std::size_t bodyAt = at + 8;
         if (chunkSize > size - bodyAt) {
             return false;  // a chunk that claims more than the file holds
@@ -86,7 +78,7 @@ bool DecodeWave(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
                 if (bytesPerSample == 1) {
                     out->samples[i] = static_cast<std::int16_t>((data[i] - 128) * 256);
                 } else {
-                    out->samples[i] = static_cast<std::int16_t>(Read16(data + 2 * i));
+                    out->samples[i] = static_cast<std::int16_t>(ReadLittle16(data + 2 * i));
                 }
             }
             return true;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/core/little_endian.h"
+
 namespace kit {
 namespace {
 
@@ -104,11 +106,6 @@ constexpr bool kCheckChecksums = false;
 constexpr bool kCheckChecksums = true;
 #endif
 
-std::uint32_t Read32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, from 0, a byte at a
 // time from a table made at compile time: every page is checked as the sounds load.
 struct ChecksumTable {
@@ -159,11 +156,12 @@ bool PagesWhole(const std::uint8_t* bytes, std::size_t size, std::uint64_t* last
         if (pageSize > size - at) {
             return false;
         }
-        if (kCheckChecksums && Read32(page + 22) != PageChecksum(page, pageSize)) {
+        if (kCheckChecksums && ReadLittle32(page + 22) != PageChecksum(page, pageSize)) {
             return false;
         }
         flags = page[5];
-        *lastPosition = static_cast<std::uint64_t>(Read32(page + 10)) << 32 | Read32(page + 6);
+        *lastPosition =
+            static_cast<std::uint64_t>(ReadLittle32(page + 10)) << 32 | ReadLittle32(page + 6);
         at += pageSize;
     }
     return at > 0 && (flags & kEndOfStream) != 0;
@@ -241,15 +239,15 @@ bool CommentsFit(const std::uint8_t* bytes, std::size_t size, Marks* marks = nul
         return true;
     };
     if (length < at || packet[0] != 3 || std::memcmp(packet + 1, "vorbis", 6) != 0 || !take(4) ||
-        !take(Read32(packet + at - 4)) || !take(4)) {
+        !take(ReadLittle32(packet + at - 4)) || !take(4)) {
         return false;
     }
-    const std::uint32_t comments = Read32(packet + at - 4);
+    const std::uint32_t comments = ReadLittle32(packet + at - 4);
     for (std::uint32_t i = 0; i < comments; ++i) {
         if (!take(4)) {
             return false;
         }
-        const std::uint32_t textLength = Read32(packet + at - 4);
+        const std::uint32_t textLength = ReadLittle32(packet + at - 4);
         if (!take(textLength)) {
             return false;
         }
@@ -269,12 +267,12 @@ bool ReadIdentification(const std::uint8_t* bytes, SoundShape* shape) {
     constexpr std::size_t kIdentificationBytes = 30;
     const std::uint8_t* packet = bytes + kPageHeaderBytes + bytes[26];
     if (bytes[26] != 1 || bytes[kPageHeaderBytes] != kIdentificationBytes || packet[0] != 1 ||
-        std::memcmp(packet + 1, "vorbis", 6) != 0 || Read32(packet + 7) != 0 ||
+        std::memcmp(packet + 1, "vorbis", 6) != 0 || ReadLittle32(packet + 7) != 0 ||
         (packet[29] & 1) == 0) {
         return false;
     }
     shape->channels = packet[11];
-    shape->rate = static_cast<int>(std::min<std::uint32_t>(Read32(packet + 12), INT_MAX));
+    shape->rate = static_cast<int>(std::min<std::uint32_t>(ReadLittle32(packet + 12), INT_MAX));
     return true;
 }
 
