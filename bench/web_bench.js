@@ -25,15 +25,19 @@ const slowLoads = Number(args['slow-loads'] || 3);
 const tick = 100;  // clock ticks a second in /proc/PID/stat on Linux
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The floor: the same canvas, the same scale, one putImageData of a changing picture a refresh.
-// On the phone, the floor's canvas has the game's picture's place (the picture as the touch
-// page lays it out on an 844x390 phone held level).
-const floorPage = (left, width, height) => `<!doctype html><html><head><meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1"><style>
+// A page of one canvas, scaled as the game's picture: on the phone, where the touch page lays
+// the picture out on an 844x390 phone held level.
+const canvasPage = (left, width, height, script) => `<!doctype html><html><head>
+<meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1"><style>
 html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
 canvas { position: absolute; left: ${left}px; top: 0; width: ${width}px; height: ${height}px;
          image-rendering: pixelated; }
 </style></head><body><canvas id="canvas" width="640" height="400"></canvas><script>
+${script}
+</script></body></html>`;
+
+// The floor: the same canvas, the same scale, one putImageData of a changing picture a refresh.
+const floorPage = (left, width, height) => canvasPage(left, width, height, `
 window.brakkaTestHooks = window.brakkaTestHooks || {};
 const context = document.getElementById('canvas').getContext('2d', {alpha: false});
 const image = context.createImageData(640, 400);
@@ -46,14 +50,37 @@ function refresh() {
   window.brakkaTestHooks.frames = ++frame;
   requestAnimationFrame(refresh);
 }
-requestAnimationFrame(refresh);
-</script></body></html>`;
+requestAnimationFrame(refresh);`);
+
+// What no page of this game can go below: the game's program and data package fetched as the
+// page fetches them, the program compiled and made ready to run (every import a stub, nothing
+// of it run), then one picture at the next refresh.
+const programPage = (left, width, height) => canvasPage(left, width, height, `
+const stub = () => 0;
+const made = (wanted) => ({function: stub, memory: new WebAssembly.Memory({initial: 256}),
+                           table: new WebAssembly.Table({initial: 4096, element: 'anyfunc'}),
+                           global: 0}[wanted.kind]);
+Promise.all([WebAssembly.compileStreaming(fetch('brakka-vornathrix.wasm')),
+             fetch('brakka-vornathrix.data').then((answer) => answer.arrayBuffer())])
+    .then(([program]) => {
+      const imports = {};
+      for (const wanted of WebAssembly.Module.imports(program)) {
+        (imports[wanted.module] = imports[wanted.module] || {})[wanted.name] = made(wanted);
+      }
+      return WebAssembly.instantiate(program, imports);
+    })
+    .then(() => requestAnimationFrame(() => {
+      const context = document.getElementById('canvas').getContext('2d', {alpha: false});
+      context.putImageData(context.createImageData(640, 400), 0, 0);
+    }));`);
 
 // The site and the floor pages, gzipped as a web server sends them; every file of the site asked
 // for goes into asked.
 function serveSite(asked) {
   return serve({sites: {'/': site}, pages: {'/floor.html': floorPage(0, 1280, 800),
-                                           '/floor-phone.html': floorPage(110, 624, 390)},
+                                           '/floor-phone.html': floorPage(110, 624, 390),
+                                           '/program.html': programPage(0, 1280, 800),
+                                           '/program-phone.html': programPage(110, 624, 390)},
                 gzip: true,
                 fault: (url) => {
                   const name = url === '/' ? 'index.html' : url.slice(1);
@@ -319,8 +346,8 @@ async function main() {
   row('phone: median frame period (ms)', fixed(phone.median, 2), fixed(phoneFloor.median, 2),
       '-', '16-17.5', phone.median >= 16 && phone.median <= 17.5);
 
-  for (const [phone, name, floorName] of [[false, '', 'floor.html'],
-                                          [true, 'phone: ', 'floor-phone.html']]) {
+  for (const [phone, name, suffix] of [[false, '', ''], [true, 'phone: ', '-phone']]) {
+    const floorName = `floor${suffix}.html`;
     console.log(`== ${phone ? 'the emulated phone: ' : ''}first frame after navigation, ` +
                 `median of ${loads} loads (${slowLoads} on the slow network)`);
     for (const slow of [false, true]) {
@@ -335,6 +362,11 @@ async function main() {
       row(`${name}first frame, repeat visit from cache${how}`, fixed(repeat, 0),
           fixed(floorFirst, 0), `${fixed(repeat / floorFirst, 2)}x`,
           slow ? '-' : '<= 1.5x floor', slow ? null : repeat <= 1.5 * floorFirst);
+      if (!slow) {
+        const bound = await firstFrame(`${base}program${suffix}.html`, {phone, count});
+        row(`${name}first frame, first visit: program and data alone`, fixed(bound, 0),
+            fixed(floorFirst, 0), `${fixed(bound / floorFirst, 2)}x`, '-', null);
+      }
     }
   }
 
