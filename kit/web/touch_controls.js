@@ -1,6 +1,8 @@
 // The touch controls of the web backend and the page laid out for a phone or tablet: a stick on
 // the left, Bomb and Start on the right, Sound and Full screen, all over or beside the picture.
-// Fingers reach the game through brakka_touch_set (web_input.cpp), as keys do.
+// Fingers reach the game through brakka_touch_set (web_input.cpp), as keys do. The picture has
+// its touch place from the first frame; the controls, hidden until a touch anyway, are made
+// once the first picture is on the canvas, or at the first touch if that comes sooner.
 //
 // The picture's scale on a touch page: the whole-number scale in device pixels when the picture
 // at it is at least 85% of the size that fills the space (a tablet held level); otherwise the
@@ -12,6 +14,7 @@ mergeInto(LibraryManager.library, {
     open: false,
     seen: false,     // a touch has been seen: the page is laid out for touch from then on
     shown: false,    // the controls are on the page
+    due: false,      // the controls may be made: the first picture is on the canvas, or a touch
     stage: null,
     probe: null,     // an empty element padded by the safe-area insets, to read them
     stick: null,
@@ -92,14 +95,20 @@ mergeInto(LibraryManager.library, {
       image.src = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
     },
 
-    build: function() {
+    // The page's part of the touch layout, all that the picture's place needs.
+    prepare: function() {
       var stage = BrakkaPage.element('stage') || document.body;
       BrakkaTouch.stage = stage;
       stage.classList.toggle('touch-shown', BrakkaTouch.shown);
+      // Where the browser has no Fullscreen API (an iPhone), the installed page runs standalone.
+      if (!document.fullscreenEnabled) stage.classList.add('touch-no-full-screen');
       var probe = BrakkaTouch.make('div', 'touch-safe-area');
       stage.appendChild(probe);
       BrakkaTouch.probe = probe;
+    },
 
+    build: function() {
+      var stage = BrakkaTouch.stage;
       var stick = BrakkaTouch.make('div', 'touch-stick', 'Fly', 'touch-control');
       stick.setAttribute('role', 'button');
       var knob = BrakkaTouch.make('div', 'touch-knob');
@@ -132,8 +141,7 @@ mergeInto(LibraryManager.library, {
         BrakkaTouch.label(full, 'FULL', 14);
         BrakkaTouch.buttons.full = full;
       }
-      // Where the browser has no Fullscreen API (an iPhone), the installed page runs standalone.
-      if (!document.fullscreenEnabled) stage.classList.add('touch-no-full-screen');
+      BrakkaTouch.loadGlyphs();
     },
 
     // The controls' fingers: each pointer belongs to the control it went down on until it lifts.
@@ -202,7 +210,7 @@ mergeInto(LibraryManager.library, {
 
     releaseAll: function() {
       BrakkaTouch.fingers = {};
-      if (BrakkaTouch.open && BrakkaTouch.stage) BrakkaTouch.update();
+      if (BrakkaTouch.open && BrakkaTouch.stick) BrakkaTouch.update();
     },
 
     show: function(shown) {
@@ -235,14 +243,12 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // Lays out the picture and the controls; false when the page is not a touch page, so that
-    // the desktop rule places the picture.
+    // Lays out the picture and the controls (once they are made); false when the page is not a
+    // touch page, so that the desktop rule places the picture.
     place: function() {
       if (!BrakkaTouch.active()) return false;
-      if (!BrakkaTouch.stage) {
-        BrakkaTouch.build();
-        BrakkaTouch.loadGlyphs();
-      }
+      if (!BrakkaTouch.stage) BrakkaTouch.prepare();
+      if (BrakkaTouch.due && !BrakkaTouch.stick) BrakkaTouch.build();
       var stage = BrakkaTouch.stage;
       document.documentElement.classList.add('touch-page');
       stage.classList.add('touch-layout');
@@ -264,6 +270,7 @@ mergeInto(LibraryManager.library, {
       var top = portrait ? y0 : snap(y0 + (height - ph) / 2);
       BrakkaTouch.put(canvas, left, top, pw, ph);
       var panelBottom = top + BrakkaTouch.panelRows * ph / 400;
+      if (!BrakkaTouch.stick) return true;
 
       var stick = BrakkaTouch.stick;
       var bomb = BrakkaTouch.buttons.bomb;
@@ -324,11 +331,17 @@ mergeInto(LibraryManager.library, {
     // hides them until the next touch (web_input.cpp).
     onTouch: function(e) {
       if (e.type === 'pointerdown' && e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
-      if (!BrakkaTouch.seen) {
+      if (!BrakkaTouch.seen || !BrakkaTouch.stick) {
         BrakkaTouch.seen = true;
+        BrakkaTouch.due = true;
         BrakkaTouch.place();
       }
       BrakkaTouch.show(true);
+    },
+    // The controls once the first picture shows, on a page laid out for touch.
+    onPictured: function() {
+      BrakkaTouch.due = true;
+      if (BrakkaTouch.open) BrakkaTouch.place();
     },
     // Lifting every finger lets go of everything, whatever the pointer events said.
     onTouchEnd: function(e) {
@@ -376,6 +389,7 @@ mergeInto(LibraryManager.library, {
     BrakkaTouch.pageListeners(true);
     // A phone or tablet is laid out for touch from the first frame; the controls wait for a touch.
     BrakkaTouch.place();
+    BrakkaPage.afterPicture(BrakkaTouch.onPictured);
   },
 
   brakka_touch_close__deps: ['$BrakkaTouch'],

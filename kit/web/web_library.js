@@ -35,10 +35,18 @@ mergeInto(LibraryManager.library, {
       return document.getElementById(id);
     },
     // What the page shows beside the picture waits for the first picture: the icon (its blob
-    // takes a trip through the browser's own process) and the full-screen button (the page's
-    // first text layout).
+    // takes a trip through the browser's own process), the full-screen button (the page's
+    // first text layout) and whatever else asked to (afterPicture).
     pictured: false,
     icon: null,  // the window icon's PNG bytes, until then
+    waiting: [],  // the functions that afterPicture holds back until then
+    afterPicture: function(f) {
+      if (BrakkaPage.pictured) {
+        setTimeout(f, 0);
+      } else {
+        BrakkaPage.waiting.push(f);
+      }
+    },
     finishPage: function() {
       var png = BrakkaPage.icon;
       BrakkaPage.icon = null;
@@ -50,6 +58,9 @@ mergeInto(LibraryManager.library, {
       }
       var button = BrakkaPage.element('full-screen');
       if (button) button.hidden = false;
+      var waiting = BrakkaPage.waiting;
+      BrakkaPage.waiting = [];
+      waiting.forEach(function(f) { f(); });
     },
     // The sound graph, once the first picture shows: the master gain (and the test's tap), every
     // sound started so far, decoded now, and its voices from their beginning. The sounds not

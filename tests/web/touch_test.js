@@ -43,6 +43,8 @@ const devices = [
 ];
 const device = (name) => devices.find((d) => d.name === name);
 const scorePanelRows = 40;
+// The names a screen reader gives the controls once they show.
+const wantNames = ['Bomb', 'Fly', 'Full screen', 'Sound', 'Start'];
 
 
 const replay = headlessGame({replayProgram: args.replay, data: args.data, work});
@@ -52,7 +54,9 @@ const replay = headlessGame({replayProgram: args.replay, data: args.data, work})
 // The game on an emulated device (or a desktop page when d is null), its first frames run.
 // The page hears of them through the console, not by being asked: everything puppeteer runs in
 // the page counts as the player's own doing, which would let its sound start unasked.
-async function openGame(browser, url, d, {pad = false} = {}) {
+// With held the page seems to have no focus until window.testFocus is set, so the game runs no
+// frame: then only the page's layout for touch is waited for.
+async function openGame(browser, url, d, {pad = false, held = false} = {}) {
   const page = await browser.newPage();
   page.setDefaultNavigationTimeout(30000 * timeScale);
   if (d) {
@@ -62,7 +66,7 @@ async function openGame(browser, url, d, {pad = false} = {}) {
   } else {
     await page.setViewport({width: 1280, height: 800});
   }
-  await page.evaluateOnNewDocument((withPad) => {
+  await page.evaluateOnNewDocument((withPad, withHeld) => {
     const hooks = {soundTaps: true};
     let frames = 0;
     Object.defineProperty(hooks, 'frames', {
@@ -78,7 +82,18 @@ async function openGame(browser, url, d, {pad = false} = {}) {
       window.testPad = null;
       Navigator.prototype.getGamepads = function() { return [window.testPad]; };
     }
-  }, pad);
+    if (withHeld) {
+      window.testFocus = false;
+      const hasFocus = Document.prototype.hasFocus;
+      Document.prototype.hasFocus = function() { return window.testFocus && hasFocus.call(this); };
+    }
+  }, pad, held);
+  if (held) {
+    await page.goto(url);
+    await waitFor(page, () => document.documentElement.classList.contains('touch-page'),
+                  'the page was not laid out for touch');
+    return page;
+  }
   let started;
   const threeFrames = new Promise((resolve) => {
     started = resolve;
@@ -276,7 +291,6 @@ async function main() {
       await roundStartFrame(page);
       await framesPass(page, 3);
       await saveShot(page, `touch-${d.name}-round.png`);
-      const wantNames = ['Bomb', 'Fly', 'Full screen', 'Sound', 'Start'];
       check(name, placed && hiddenBefore && sharp === 0 && faults.length === 0 &&
                   JSON.stringify(names) === JSON.stringify(wantNames),
             `picture ${JSON.stringify(before.picture)}, controls before a tap ` +
@@ -285,6 +299,26 @@ async function main() {
       await page.close();
     });
   }
+
+  await run('a touch before the first picture', async () => {
+    const d = device('phone-landscape');
+    const page = await openGame(browser, site, d, {held: true});
+    const fingers = new Fingers(page);
+    const shown = await showControls(page, fingers);
+    const framesRun = await frames(page);
+    const faults = layoutFaults(shown, d);
+    const names = await accessibleNames(page);
+    await page.evaluate(() => { window.testFocus = true; });
+    await tapControl(page, fingers, shown.controls['touch-start']);
+    await roundStartFrame(page).catch((e) => faults.push(e.message));
+    check('a touch before the game\'s first picture shows the controls, named and in place, ' +
+              'and their Start starts a round once the game runs',
+          framesRun === 0 && faults.length === 0 &&
+              JSON.stringify(names) === JSON.stringify(wantNames),
+          `${framesRun} frames before the tap, faults [${faults.join(', ')}], names ` +
+              `${names.join('/')}`);
+    await page.close();
+  });
 
   await run('turning the phone re-lays the page and the game goes on', async () => {
     const upright = device('phone-portrait');
