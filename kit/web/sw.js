@@ -16,10 +16,10 @@ const scope = new URL(self.registration.scope);
 // from the cache comes from the network, as in the worker's own answer; a browser that refuses
 // the routes has the worker's own answers.
 function routes() {
-  const literal = (name) => (scope.pathname + name).replace(/[\\*+?:(){}]/g, '\\$&');
+  // The file's address on this site, as a pattern that matches it alone.
+  const literal = (name) => (scope.pathname + name).replace(/[\\*+?:(){}#]/g, '\\$&');
   return files.map((f) => ({
-    condition: {urlPattern: new URLPattern({pathname: literal(f === 'index.html' ? '' : f)}),
-                requestMethod: 'GET'},
+    condition: {urlPattern: literal(f === 'index.html' ? '' : f), requestMethod: 'GET'},
     source: {cacheName},
   }));
 }
