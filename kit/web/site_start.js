@@ -14,7 +14,6 @@ var Module = {canvas: document.getElementById('canvas')};
   var failed = false;
   var gameStarted = false;
   var registerAfterStart = function() {};
-  var askForNewerBuild = function() {};
   // A network that hangs gives no error: files on their way that make no progress for this long
   // have stalled. A slow download that goes on is never cut; a script shows no progress, only
   // its arrival, but the scripts are small beside the data.
@@ -41,8 +40,6 @@ var Module = {canvas: document.getElementById('canvas')};
     box.appendChild(again);
     (document.getElementById('stage') || document.body).appendChild(box);
     again.focus();
-    // A newer build on the server may be the one that starts: Try again then plays it.
-    askForNewerBuild();
   }
 
   // Some file on its way moved on: the stall is timed again from now.
@@ -176,15 +173,31 @@ var Module = {canvas: document.getElementById('canvas')};
     var container = workers();
     if (!container) return;
     var servedBy = container.controller;
-    if (servedBy) {
-      // The build this page came from, as the worker that served it says.
-      container.addEventListener('message', function(event) {
-        if (event.data && event.data.version) {
-          document.documentElement.setAttribute('data-build', event.data.version);
-        }
-      });
-      servedBy.postMessage('version');
+    if (!servedBy) {
+      var noCopy = function() {
+        console.warn('brakka: the offline worker did not install, so this visit keeps no copy ' +
+                     'for offline play');
+      };
+      // A first visit's worker fetches every file once more for its copy: it is asked for only
+      // once the game has drawn its first frame, so that it takes nothing from the page's start.
+      registerAfterStart = function() {
+        container.register('sw.js').then(function(registration) {
+          var worker = registration.installing;
+          if (!worker) return;
+          worker.addEventListener('statechange', function() {
+            if (worker.state === 'redundant' && !registration.active) noCopy();
+          });
+        }, noCopy);
+      };
+      return;
     }
+    // The build this page came from, as the worker that served it says.
+    container.addEventListener('message', function(event) {
+      if (event.data && event.data.version) {
+        document.documentElement.setAttribute('data-build', event.data.version);
+      }
+    });
+    servedBy.postMessage('version');
     // A newer build took over: this page starts again with all of it while it was still
     // fetching its files (some may already be the new build's) or while the player has not yet
     // pressed a key or touched it, so that the first visit after a new deployment plays the new
@@ -195,38 +208,14 @@ var Module = {canvas: document.getElementById('canvas')};
     window.addEventListener('keydown', begun, true);
     window.addEventListener('pointerdown', begun, true);
     container.addEventListener('controllerchange', function() {
-      if (servedBy && !failed && (!gameStarted || !playerBegun)) location.reload();
+      if (!failed && (!gameStarted || !playerBegun)) location.reload();
     });
-    // Whether the server has a newer build than the worker's copy that this page came from: a
-    // newer one installs and takes over. Nothing waits for the answer, so the kept build starts
-    // as fast with the network slow or off.
-    if (servedBy) {
-      askForNewerBuild = function() {
-        container.getRegistration().then(function(registration) {
-          if (registration) return registration.update();
-        }).catch(function() {});
-      };
-    }
-    var noCopy = function() {
-      console.warn('brakka: the offline worker did not install, so this visit keeps no copy ' +
-                   'for offline play');
-    };
-    // A first visit's worker fetches every file once more for its copy, and a repeat visit asks
-    // for a newer build: only once the game has drawn its first frame, so that neither takes
-    // anything from the page's start.
-    registerAfterStart = function() {
-      if (servedBy) {
-        askForNewerBuild();
-        return;
-      }
-      container.register('sw.js').then(function(registration) {
-        var worker = registration.installing;
-        if (!worker) return;
-        worker.addEventListener('statechange', function() {
-          if (worker.state === 'redundant' && !registration.active) noCopy();
-        });
-      }, noCopy);
-    };
+    // Whether the server has a newer build than the worker's copy: a newer one installs and takes
+    // over. Nothing waits for the answer, so the kept build starts as fast with the network slow
+    // or off.
+    container.getRegistration().then(function(registration) {
+      if (registration) return registration.update();
+    }).catch(function() {});
   }
 
   registerWorker();
