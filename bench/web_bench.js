@@ -1,7 +1,8 @@
 // Measures the game's page in headless Chromium beside a floor page that only puts a 640x400
 // image on its canvas each refresh: CPU of all the browser's processes over a stretch of play,
 // frame pacing, the first frame after navigation (first and repeat visits, on loopback and on a
-// slow mobile network, desktop and phone), and every file a first visit loads, gzipped.
+// slow mobile network, and a repeat visit from a server that far away, desktop and phone), and
+// every file a first visit loads, gzipped.
 // node web_bench.js --site DIR --single FILE [--chromium PATH] [--seconds 20] [--cpu-runs 5]
 //     [--loads 7] [--slow-loads 3]
 // Prints one table; the last line is "bench: N passed, M failed".
@@ -326,6 +327,8 @@ async function main() {
   const asked = new Set();
   const server = await serveSite(asked);
   const base = `http://127.0.0.1:${server.address().port}/`;
+  const farServer = await serve({sites: {'/': site}, gzip: true, latency: slowNetwork.latency});
+  const farBase = `http://127.0.0.1:${farServer.address().port}/`;
   console.log(`== ${seconds} s of play, the page and the floor page, one browser each, ` +
               `median of ${cpuRuns} runs`);
   const {game, floor} = await measureBeside(base, playRounds, `${base}floor.html`);
@@ -366,6 +369,12 @@ async function main() {
         const bound = await firstFrame(`${base}program${suffix}.html`, {phone, count});
         row(`${name}first frame, first visit: program and data alone`, fixed(bound, 0),
             fixed(floorFirst, 0), `${fixed(bound / floorFirst, 2)}x`, '-', null);
+      } else {
+        // The browser's emulated network slows the page's own requests only, not its offline
+        // worker's: here the server itself is that far away, for every request.
+        const far = await firstFrame(farBase, {fromCache: true, phone, count});
+        row(`${name}first frame, repeat visit, server ${slowNetwork.latency} ms away`,
+            fixed(far, 0), fixed(floorFirst, 0), `${fixed(far / floorFirst, 2)}x`, '-', null);
       }
     }
   }
@@ -389,6 +398,7 @@ async function main() {
         fixed(zlib.gzipSync(single, {level: 9}).length / 1024), '-', '-', null);
   }
   server.close();
+  farServer.close();
 
   console.log(`${'figure'.padEnd(58)} ${'game'.padStart(9)} ${'floor'.padStart(9)} ` +
               `${'ratio'.padStart(7)}  ${'target'.padEnd(15)} verdict`);

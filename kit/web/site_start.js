@@ -173,58 +173,48 @@ var Module = {canvas: document.getElementById('canvas')};
     var container = workers();
     if (!container) return;
     var servedBy = container.controller;
-    if (servedBy) {
-      // The build this page came from, as the worker that served it says.
-      container.addEventListener('message', function(event) {
-        if (event.data && event.data.version) {
-          document.documentElement.setAttribute('data-build', event.data.version);
-        }
-      });
-      servedBy.postMessage('version');
-    }
-    // A newer build took over while this page was still fetching its files: some of them may
-    // already be the new build's, so start again with all of the new one. A game already
-    // running has every file in memory and goes on; the next visit is the new build.
-    container.addEventListener('controllerchange', function() {
-      if (servedBy && !gameStarted && !failed) location.reload();
-    });
-    var noCopy = function() {
-      console.warn('brakka: the offline worker did not install, so this visit keeps no copy ' +
-                   'for offline play');
-    };
-    // A first visit's worker fetches every file once more for its copy: it is asked for only
-    // once the game has drawn its first frame, so that it takes nothing from the page's start.
-    registerAfterStart = function() {
-      container.register('sw.js').then(function(registration) {
-        var worker = registration.installing;
-        if (!worker) return;
-        worker.addEventListener('statechange', function() {
-          if (worker.state === 'redundant' && !registration.active) noCopy();
-        });
-      }, noCopy);
-    };
-  }
-
-  // Resolves once it is known whether this visit goes on with the build it was served: a page
-  // from the worker's copy first asks the server for a newer build, so that the first visit
-  // after a new deployment already plays it. A newer build that installs takes over, and
-  // controllerchange starts the page again with it; one that fails to install leaves this one.
-  // With the network off the question fails at once and the kept build plays.
-  function sameBuild() {
-    var container = workers();
-    if (!container || !container.controller) return Promise.resolve();
-    return container.getRegistration().then(function(registration) {
-      if (!registration) return null;
-      return registration.update().then(function() {
-        var newer = registration.installing || registration.waiting;
-        if (!newer) return null;
-        return new Promise(function(resolve) {
-          if (newer.state === 'redundant') resolve();
-          newer.addEventListener('statechange', function() {
-            if (newer.state === 'redundant') resolve();
+    if (!servedBy) {
+      var noCopy = function() {
+        console.warn('brakka: the offline worker did not install, so this visit keeps no copy ' +
+                     'for offline play');
+      };
+      // A first visit's worker fetches every file once more for its copy: it is asked for only
+      // once the game has drawn its first frame, so that it takes nothing from the page's start.
+      registerAfterStart = function() {
+        container.register('sw.js').then(function(registration) {
+          var worker = registration.installing;
+          if (!worker) return;
+          worker.addEventListener('statechange', function() {
+            if (worker.state === 'redundant' && !registration.active) noCopy();
           });
-        });
-      });
+        }, noCopy);
+      };
+      return;
+    }
+    // The build this page came from, as the worker that served it says.
+    container.addEventListener('message', function(event) {
+      if (event.data && event.data.version) {
+        document.documentElement.setAttribute('data-build', event.data.version);
+      }
+    });
+    servedBy.postMessage('version');
+    // A newer build took over: this page starts again with all of it while it was still
+    // fetching its files (some may already be the new build's) or while the player has not yet
+    // pressed a key or touched it, so that the first visit after a new deployment plays the new
+    // build. A game the player has begun has every file in memory and goes on; the next visit
+    // is the new build.
+    var playerBegun = false;
+    var begun = function() { playerBegun = true; };
+    window.addEventListener('keydown', begun, true);
+    window.addEventListener('pointerdown', begun, true);
+    container.addEventListener('controllerchange', function() {
+      if (!failed && (!gameStarted || !playerBegun)) location.reload();
+    });
+    // Whether the server has a newer build than the worker's copy: a newer one installs and takes
+    // over. Nothing waits for the answer, so the kept build starts as fast with the network slow
+    // or off.
+    container.getRegistration().then(function(registration) {
+      if (registration) return registration.update();
     }).catch(function() {});
   }
 
@@ -264,9 +254,7 @@ var Module = {canvas: document.getElementById('canvas')};
     });
   });
   var compiled = compileProgram();
-  var ready = Promise.all([compiled, packaged, sameBuild()]).then(function(got) {
-    return got[0];
-  });
+  var ready = Promise.all([compiled, packaged]).then(function(got) { return got[0]; });
   ready.catch(fail);
   Module.instantiateWasm = function(imports, receive) {
     ready.then(function(module) {

@@ -8,13 +8,32 @@
 const version = '@SITE_VERSION@';
 const files = [@SITE_FILES@];
 const cacheName = 'brakka-vornathrix-' + version;
+// The site's own address stands for its page.
+const scope = new URL(self.registration.scope);
+
+// Where the browser can, it answers for the kept files from this build's cache itself, without
+// starting the worker or running any of it: a repeat visit waits for neither. A file missing
+// from the cache comes from the network, as in the worker's own answer; a browser that refuses
+// the routes has the worker's own answers.
+function routes() {
+  // The file's address on this site, as a pattern that matches it alone.
+  const literal = (name) => (scope.pathname + name).replace(/[\\*+?:(){}#]/g, '\\$&');
+  return files.map((f) => ({
+    condition: {urlPattern: literal(f === 'index.html' ? '' : f), requestMethod: 'GET'},
+    source: {cacheName},
+  }));
+}
 
 self.addEventListener('install', (event) => {
+  if (event.addRoutes) event.waitUntil(event.addRoutes(routes()).catch(() => {}));
   // Straight from the server, never from the browser's own cache: an older file there would
-  // slip into the new build's cache. One file missing fails the whole install.
+  // slip into the new build's cache. One file missing fails the whole install. The page is also
+  // kept under the site's own address, which is what the browser's answers look up.
   event.waitUntil(caches.open(cacheName)
                       .then((cache) => cache.addAll(
-                                files.map((f) => new Request(f, {cache: 'reload'}))))
+                                files.map((f) => new Request(f, {cache: 'reload'})))
+                                           .then(() => cache.match('index.html'))
+                                           .then((page) => cache.put(scope.href, page)))
                       .then(() => self.skipWaiting()));
 });
 
@@ -26,11 +45,13 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// The site's own address stands for its page.
+// This build's cache, opened once while the worker runs rather than for every file.
+let opened = null;
+const keptFiles = () => opened || (opened = caches.open(cacheName));
+
 function cachedName(request) {
   const url = new URL(request.url);
   if (url.origin !== self.location.origin) return null;
-  const scope = new URL(self.registration.scope);
   if (!url.pathname.startsWith(scope.pathname)) return null;
   const name = url.pathname.slice(scope.pathname.length) || 'index.html';
   return files.includes(name) ? name : null;
@@ -40,7 +61,7 @@ self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   const name = cachedName(event.request);
   if (name === null) return;
-  event.respondWith(caches.open(cacheName)
+  event.respondWith(keptFiles()
                         .then((cache) => cache.match(name))
                         .then((cached) => cached || fetch(event.request)));
 });

@@ -19,8 +19,10 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // 'damage' (only the file's first half, sent whole as though it were all of it), 'stall' (half
 // the file, then nothing more and no end) or 'slow' (the file in eight parts, 3 s apart) for a
 // request. headers are sent with every page and file. With gzip, a site's files
-// go gzipped to a browser that takes it, as a web server sends them.
-function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = false}) {
+// go gzipped to a browser that takes it, as a web server sends them. latency (ms) holds every
+// answer back that long, as a distant server's would be, for every request the browser makes,
+// its offline worker's as well as the page's.
+function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = false, latency = 0}) {
   // Each file compressed once while its bytes stay the same.
   const packed = new Map();
   const gzipped = (file, bytes) => {
@@ -31,7 +33,7 @@ function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = fals
     return compressed;
   };
   const prefixes = Object.keys(sites).sort((a, b) => b.length - a.length);
-  const server = http.createServer((request, response) => {
+  const answer = (request, response) => {
     let url = decodeURIComponent(request.url.split('?')[0]);
     const broken = fault(url);
     if (broken === 'refuse') {
@@ -90,6 +92,13 @@ function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = fals
       return;
     }
     response.end(bytes);
+  };
+  const server = http.createServer((request, response) => {
+    if (latency > 0) {
+      setTimeout(answer, latency, request, response);
+    } else {
+      answer(request, response);
+    }
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }

@@ -1,8 +1,9 @@
 // The game's site in headless Chromium: installable, playable offline after one visit, a new
-// deployment served whole at the next visit, a file that fails to load or stalls told on the
-// page with a button to try again, a slow download left to finish, an offline worker that
-// cannot install told on the console, pages that forbid eval, storage the browser refuses,
-// Play again after Escape, and the page embedded in another site's page.
+// deployment served whole at the next visit (or, once the player has begun, at the one after),
+// a file that fails to load or stalls told on the page with a button to try again, a slow
+// download left to finish, an offline worker that cannot install told on the console, pages
+// that forbid eval, storage the browser refuses, Play again after Escape, and the page embedded
+// in another site's page.
 //
 // node site_test.js --site DIR --rebuilt-site DIR [--chromium PATH] [--keep DIR] [--only TEXT]
 //                   [--junit FILE]
@@ -191,6 +192,47 @@ async function main() {
               errors.length === 0,
           `builds ${version} then ${rebuiltVersion}; vorn.dat ${seen.high}, caches ` +
               `${JSON.stringify(seen.caches)}, errors ${JSON.stringify(errors)}`);
+  }));
+
+  // The player has begun when the new build takes over (one of its files comes slowly, so that
+  // its copy is made only after the key): the game goes on with the build it came from, without
+  // a restart, and the next visit is the new build.
+  await run('a new deployment once the player has begun', () => fresh(async (context) => {
+    const {page, errors} = await newPage(context, () => {
+      navigator.serviceWorker.addEventListener('controllerchange', () => {
+        window.tookOver = window.brakkaTestHooks.frames || 0;
+      });
+    });
+    await page.goto(site);
+    await started(page);
+    await offlineReady(page);
+    sites['/'] = args['rebuilt-site'];
+    fault = (url) => (url === '/icons/brakka-512.png' ? 'slow' : null);
+    await page.reload();
+    let restarts = 0;
+    page.on('framenavigated', (frame) => { restarts += frame === page.mainFrame() ? 1 : 0; });
+    await started(page);
+    await page.keyboard.press('KeyS');
+    // Half a second of frames after the takeover: a restart would have come by then.
+    await waitFor(page, () => window.tookOver !== undefined &&
+                      navigator.serviceWorker.controller.state === 'activated' &&
+                      window.brakkaTestHooks.frames >= window.tookOver + 30,
+                  'the new build did not take over, or the page started again', 40000);
+    const during = await page.evaluate(async () => ({
+      build: document.documentElement.dataset.build, caches: await caches.keys()}));
+    const restartsDuring = restarts;
+    await page.reload();
+    await waitFor(page, (v) => document.documentElement.dataset.build === v &&
+                      window.brakkaTestHooks.frames >= 3,
+                  'the next visit did not come from the new build', 20000, rebuiltVersion);
+    check('a new deployment once the player has begun: the game goes on with its build, the ' +
+              'next visit is the new one',
+          restartsDuring === 0 && during.build === version &&
+              JSON.stringify(during.caches) ===
+                  JSON.stringify([`brakka-vornathrix-${rebuiltVersion}`]) &&
+              errors.length === 0,
+          `restarts ${restartsDuring}, build ${during.build} (was ${version}), caches ` +
+              `${JSON.stringify(during.caches)}, errors ${JSON.stringify(errors)}`);
   }));
 
   // The file refused, cut off, damaged or stalled (20 s without progress), or no WebAssembly at
