@@ -15,10 +15,17 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(web_link_options -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
     "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 
+# The page's scripts made smaller once written (minify_script.js, with Debian's terser).
+find_program(BRAKKA_NODE node REQUIRED)
+set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${BRAKKA_NODE}
+    ${web_dir}/minify_script.js)
+
 function(brakka_page_program target)
   add_executable(${target} app/main_web.cpp)
   target_link_libraries(${target} PRIVATE brakka_game kit_web brakka_resources)
   target_link_options(${target} PRIVATE ${web_link_options} ${ARGN})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/minify_script.js)
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND ${minify} $<TARGET_FILE:${target}>)
 endfunction()
 
 # The site's program; its data files come in their own package, loaded by the page.
@@ -55,7 +62,8 @@ add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SIT
           --packager ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py --work ${BRAKKA_PAGE_SOUNDS_DIR}
           ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
           ${page_entries}
-  DEPENDS ${page_paths} ${page_data}
+  COMMAND ${minify} ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
+  DEPENDS ${page_paths} ${page_data} ${web_dir}/minify_script.js
   COMMENT "Packing the data files for the page")
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${page} ${BRAKKA_SITE_DIR}/index.html
