@@ -11,9 +11,13 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The page calls the frame step once per refresh; its helpers reach the memory file system
 # for the packed files and the kept high score. The game allocates as it loads and hardly ever
-# after, so the small allocator serves it and takes 7 KB off the wasm.
+# after, so the small allocator serves it and takes 7 KB off the wasm. The program reads only
+# what the start script and the data loader give it, decodes text with the browser's own
+# decoder, and has no long jumps and no full-screen request of Emscripten's to defer.
 set(web_link_options -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
-    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
+    "-sINCOMING_MODULE_JS_API=['instantiateWasm','preRun']" -sTEXTDECODER=2 -sSUPPORT_LONGJMP=0
+    -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0)
 
 # The page's scripts made smaller once written (minify_script.js, with Debian's terser).
 find_program(BRAKKA_NODE node REQUIRED)
