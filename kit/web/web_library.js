@@ -23,6 +23,7 @@ mergeInto(LibraryManager.library, {
     // a sound started before the graph is made has only its waiting voices until then.
     sounds: [],
     frame: 0,
+    loop: null,  // the frame loop's {running}, while it runs
     // A touch counts as the player's own doing only as it ends (pointerup, touchend, click) on
     // some browsers, as it begins on others: sound is resumed on each of them.
     resumeEvents: ['keydown', 'pointerdown', 'touchstart', 'pointerup', 'touchend', 'click'],
@@ -253,6 +254,26 @@ mergeInto(LibraryManager.library, {
   brakka_page_refresh_time: function() {
     var t = document.timeline ? document.timeline.currentTime : null;
     return typeof t === 'number' ? t : performance.now();
+  },
+
+  // The frame loop: step(context) at each display refresh from the next one on, the next
+  // refresh asked for once the step has returned, until brakka_page_stop_refreshes.
+  brakka_page_run_each_refresh__deps: ['$BrakkaPage', '$callUserCallback'],
+  brakka_page_run_each_refresh: function(step, context) {
+    var loop = {running: true};
+    BrakkaPage.loop = loop;
+    var refresh = function() {
+      if (!loop.running || ABORT) return;
+      callUserCallback(function() { {{{ makeDynCall('vi', 'step') }}}(context); });
+      if (loop.running) requestAnimationFrame(refresh);
+    };
+    requestAnimationFrame(refresh);
+  },
+
+  brakka_page_stop_refreshes__deps: ['$BrakkaPage'],
+  brakka_page_stop_refreshes: function() {
+    if (BrakkaPage.loop) BrakkaPage.loop.running = false;
+    BrakkaPage.loop = null;
   },
 
   brakka_page_note_frame__deps: ['$BrakkaPage'],

@@ -11,14 +11,25 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The page calls the frame step once per refresh; its helpers reach the memory file system
 # for the packed files and the kept high score. The game allocates as it loads and hardly ever
-# after, so the small allocator serves it and takes 7 KB off the wasm.
+# after, so the small allocator serves it and takes 7 KB off the wasm. The program reads only
+# what the start script and the data loader give it, decodes text with the browser's own
+# decoder, and has no long jumps and no full-screen request of Emscripten's to defer.
 set(web_link_options -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
-    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
+    "-sINCOMING_MODULE_JS_API=['instantiateWasm','preRun']" -sTEXTDECODER=2 -sSUPPORT_LONGJMP=0
+    -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0)
+
+# The page's scripts made smaller once written (minify_script.js, with Debian's terser).
+find_program(BRAKKA_NODE node REQUIRED)
+set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${BRAKKA_NODE}
+    ${web_dir}/minify_script.js)
 
 function(brakka_page_program target)
   add_executable(${target} app/main_web.cpp)
   target_link_libraries(${target} PRIVATE brakka_game kit_web brakka_resources)
   target_link_options(${target} PRIVATE ${web_link_options} ${ARGN})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/minify_script.js)
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND ${minify} $<TARGET_FILE:${target}>)
 endfunction()
 
 # The site's program; its data files come in their own package, loaded by the page.
@@ -55,7 +66,8 @@ add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SIT
           --packager ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py --work ${BRAKKA_PAGE_SOUNDS_DIR}
           ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
           ${page_entries}
-  DEPENDS ${page_paths} ${page_data}
+  COMMAND ${minify} ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
+  DEPENDS ${page_paths} ${page_data} ${web_dir}/minify_script.js
   COMMENT "Packing the data files for the page")
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${page} ${BRAKKA_SITE_DIR}/index.html

@@ -23,6 +23,9 @@ void brakka_page_message(const char* text, const char* caption);
 // System: whether the page is shown and focused, the refresh's time in ms, the frame running.
 int brakka_page_active();
 double brakka_page_refresh_time();
+// step(context) at each display refresh from the next one on, until brakka_page_stop_refreshes.
+void brakka_page_run_each_refresh(void (*step)(void* context), void* context);
+void brakka_page_stop_refreshes();
 void brakka_page_note_frame(int frame);
 // The input bits the frame's keys, pad and touch controls give the game, for the test hooks.
 void brakka_page_note_input(unsigned bits);

@@ -39,7 +39,7 @@ void OnRefresh(void* /*unused*/) {
         return;
     }
     if (!host.frame(host.context)) {
-        emscripten_cancel_main_loop();
+        brakka_page_stop_refreshes();
         host.done(host.context);
     }
 }
@@ -51,9 +51,8 @@ void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context),
     host.frame = frame;
     host.done = done;
     host.context = context;
-    // 0 frames a second: requestAnimationFrame, once per refresh; no simulated endless loop, so
-    // the entry point returns and the page goes on.
-    emscripten_set_main_loop_arg(OnRefresh, nullptr, 0, EM_FALSE);
+    // Once per refresh, from the next one; the entry point returns and the page goes on.
+    brakka_page_run_each_refresh(OnRefresh, nullptr);
 }
 
 namespace backend {
