@@ -28,8 +28,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A page of one canvas, scaled as the game's picture: on the phone, where the touch page lays
 // the picture out on an 844x390 phone held level.
-const canvasPage = (left, width, height, script) => `<!doctype html><html><head>
-<meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1"><style>
+const canvasPage = (left, width, height, script, head = '') => `<!doctype html><html><head>
+<meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+${head}<style>
 html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
 canvas { position: absolute; left: ${left}px; top: 0; width: ${width}px; height: ${height}px;
          image-rendering: pixelated; }
@@ -53,27 +54,29 @@ function refresh() {
 }
 requestAnimationFrame(refresh);`);
 
-// What no page of this game can go below: the game's program and data package fetched as the
-// page fetches them, the program compiled and made ready to run (every import a stub, nothing
-// of it run), then one picture at the next refresh.
+// What no page of this game can go below: the game's program and data package asked for as the
+// page asks for them, the program compiled and made ready to run (every import a stub, nothing
+// of it run), then one picture at the next refresh. Its canvas is made ready at once, as the
+// floor's is.
+const programPreloads = `<link rel="preload" href="brakka-vornathrix.wasm" as="fetch" crossorigin>
+<link rel="preload" href="brakka-vornathrix.data" as="fetch" crossorigin>`;
 const programPage = (left, width, height) => canvasPage(left, width, height, `
-const stub = () => 0;
-const made = (wanted) => ({function: stub, memory: new WebAssembly.Memory({initial: 256}),
-                           table: new WebAssembly.Table({initial: 4096, element: 'anyfunc'}),
-                           global: 0}[wanted.kind]);
+const context = document.getElementById('canvas').getContext('2d', {alpha: false});
+const made = {function: () => () => 0, memory: () => new WebAssembly.Memory({initial: 256}),
+              table: () => new WebAssembly.Table({initial: 4096, element: 'anyfunc'}),
+              global: () => 0};
 Promise.all([WebAssembly.compileStreaming(fetch('brakka-vornathrix.wasm')),
              fetch('brakka-vornathrix.data').then((answer) => answer.arrayBuffer())])
     .then(([program]) => {
       const imports = {};
       for (const wanted of WebAssembly.Module.imports(program)) {
-        (imports[wanted.module] = imports[wanted.module] || {})[wanted.name] = made(wanted);
+        (imports[wanted.module] = imports[wanted.module] || {})[wanted.name] = made[wanted.kind]();
       }
       return WebAssembly.instantiate(program, imports);
     })
     .then(() => requestAnimationFrame(() => {
-      const context = document.getElementById('canvas').getContext('2d', {alpha: false});
       context.putImageData(context.createImageData(640, 400), 0, 0);
-    }));`);
+    }));`, programPreloads);
 
 // The site and the floor pages, gzipped as a web server sends them; every file of the site asked
 // for goes into asked.
