@@ -35,11 +35,10 @@ mergeInto(LibraryManager.library, {
     element: function(id) {
       return document.getElementById(id);
     },
-    // What the page shows beside the picture waits for the first picture: the icon (its blob
-    // takes a trip through the browser's own process), the full-screen button (the page's
-    // first text layout) and whatever else asked to (afterPicture).
+    // What need not come before the first picture waits for it, each a task of its own once the
+    // picture is on the canvas: the icon and the full-screen button (finishPage), the sound
+    // graph (makeAudio), the touch controls.
     pictured: false,
-    icon: null,  // the window icon's PNG bytes, until then
     waiting: [],  // the functions that afterPicture holds back until then
     afterPicture: function(f) {
       if (BrakkaPage.pictured) {
@@ -48,6 +47,9 @@ mergeInto(LibraryManager.library, {
         BrakkaPage.waiting.push(f);
       }
     },
+    // The icon (its blob takes a trip through the browser's own process) and the full-screen
+    // button (the page's first text layout).
+    icon: null,  // the window icon's PNG bytes, until then
     finishPage: function() {
       var png = BrakkaPage.icon;
       BrakkaPage.icon = null;
@@ -59,9 +61,6 @@ mergeInto(LibraryManager.library, {
       }
       var button = BrakkaPage.element('full-screen');
       if (button) button.hidden = false;
-      var waiting = BrakkaPage.waiting;
-      BrakkaPage.waiting = [];
-      waiting.forEach(function(f) { f(); });
     },
     // The sound graph, once the first picture shows: the master gain (and the test's tap), every
     // sound started so far, decoded now, and its voices from their beginning. The sounds not
@@ -151,8 +150,9 @@ mergeInto(LibraryManager.library, {
   brakka_page_open__deps: ['$BrakkaPage'],
   brakka_page_open: function(caption, icon, iconSize) {
     document.title = UTF8ToString(caption);
-    // The icon goes on the page once the first picture shows (BrakkaPage.finishPage).
+    // The icon goes on the page once the first picture shows.
     BrakkaPage.icon = iconSize > 0 ? HEAPU8.slice(icon, icon + iconSize) : null;
+    BrakkaPage.afterPicture(BrakkaPage.finishPage);
     var canvas = BrakkaPage.element('canvas');
     if (!canvas) return 0;
     BrakkaPage.canvas = canvas;
@@ -207,13 +207,11 @@ mergeInto(LibraryManager.library, {
     // when memory grows.
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     BrakkaPage.context.putImageData(new ImageData(bytes, width, height), 0, 0);
-    if (BrakkaPage.audioKind && !BrakkaPage.audioSoon) {
-      BrakkaPage.audioSoon = true;
-      setTimeout(BrakkaPage.makeAudio, 0);
-    }
     if (!BrakkaPage.pictured) {
       BrakkaPage.pictured = true;
-      setTimeout(BrakkaPage.finishPage, 0);
+      var waiting = BrakkaPage.waiting;
+      BrakkaPage.waiting = [];
+      waiting.forEach(function(f) { setTimeout(f, 0); });
     }
     return 0;
   },
@@ -340,7 +338,7 @@ mergeInto(LibraryManager.library, {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
     BrakkaPage.audioKind = Context;
-    BrakkaPage.audioSoon = false;
+    BrakkaPage.afterPicture(BrakkaPage.makeAudio);
     // The browser keeps sound suspended until the player does something on the page.
     var resume = function() {
       if (BrakkaPage.audio && BrakkaPage.audio.state === 'suspended') {
