@@ -185,11 +185,10 @@ if [ "$mode" = installs ]; then
         begin=$SECONDS
         ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         echo "== test.sh: $((SECONDS - begin)) s"; begin=$SECONDS
-        ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis \
-            wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox fontconfig wmctrl icoutils
+        ensure_packages "${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}"
         echo "== build-windows.sh --test: $((SECONDS - begin)) s"; begin=$SECONDS
-        ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" xvfb xauth xdotool \
-            x11-utils imagemagick desktop-file-utils man-db appstream
+        ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" \
+            appstream
         echo "== test-deb.sh: $((SECONDS - begin)) s"; begin=$SECONDS
         ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
         echo "== test-web.sh: $((SECONDS - begin)) s"; begin=$SECONDS
