@@ -79,13 +79,11 @@ results="${BRAKKA_RESULTS:-$build/results}"
 mkdir -p "$results"
 files=()
 for label in "${labels[@]}"; do
-    # The unit tests side by side, as on Linux; the real-window ones one at a time on their
-    # shared display.
-    jobs=1
-    [ "$label" != unit ] || jobs=$(nproc)
+    # One at a time: side by side under Wine, about one run in five lost a test program that
+    # ended at once with no output at all.
     files+=("$results/windows-$label.xml")
     rm -f "$results/windows-$label.xml"
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout $((120 * x_time_scale)) -L "$label" \
+    ctest --test-dir "$build" --output-on-failure -j 1 --timeout $((120 * x_time_scale)) -L "$label" \
         --output-junit "$results/windows-$label.xml" || true
 done
 say_tally windows "${files[@]}"
