@@ -140,6 +140,7 @@ std::size_t SegmentBytes(const std::uint8_t* page) {
     }
     return body;
 }
+
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // A fuzzer cannot make checksums: almost every mutation would stop at the first one.
 constexpr bool kCheckChecksums = false;

@@ -13,7 +13,7 @@ var Module = {canvas: document.getElementById('canvas')};
   var dataLoader = 'brakka-vornathrix-data.js';
   var failed = false;
   var gameStarted = false;
-  var afterStart = function() {};
+  var afterStart = function() {};  // run once the game has drawn its first frame
   // A network that hangs gives no error: files on their way that make no progress for this long
   // have stalled. A slow download that goes on is never cut; a script shows no progress, only
   // its arrival, but the scripts are small beside the data. A test that stalls a file on purpose
