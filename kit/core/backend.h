@@ -2,11 +2,13 @@
 // the backend:: functions below, which exactly one backend (kit/sdl, kit/win32, kit/web or
 // kit/headless) defines. Beside them each platform brings:
 // - input: its event pump feeds the core's input state (kit/core/input.h: SetKeyDown,
-//   ReleaseAllKeys, SetPad), which IsKeyDown and ReadPadInput read. Every key event goes first
-//   to kit::DecideKey (kit/core/kit_keys.h), which keeps Alt+Enter, F11 and the key labelled M
-//   for the player, and the backend does what it says: switch full screen, call
-//   kit::SwitchSound, keep the key, or give it to the game by its place. A desktop's pump
-//   stands still in the background through kit::WaitForFocus (kit/core/focus_wait.h);
+//   ReleaseAllKeys, SetPad), which IsKeyDown and ReadPadInput read. Every key event goes, as
+//   the platform saw it, to kit::TakeKey (kit/core/kit_keys.h), which keeps Alt+Enter, F11 and
+//   the key labelled M for the player, switches the sound, gives the other keys to the game by
+//   their place, and leaves the backend only the full-screen switch. A pad's buttons are
+//   reported by name (kit::HoldNamedButton) or, for a pad the platform does not recognise, in
+//   its own order, and numbered by the core. A desktop's pump stands still in the background
+//   through kit::WaitForFocus (kit/core/focus_wait.h);
 // - sound: its device pulls the kit's mixer through kit::MixOutput, or, where the platform
 //   plays each voice itself, takes each sound's samples through kit::SoundSamples
 //   (kit/core/ops_sound.h);

@@ -28,6 +28,8 @@ constexpr std::array<std::array<int, kKeysPerBit>, 32> kDefaultKeyMap = {{
     {0x39},        // 0x2000 Space
 }};
 
+constexpr int kStartAlsoPresses = 5;
+
 // A stick pushed less than half way reads as centred.
 constexpr int kHalfTravel = 16384;
 
@@ -52,6 +54,19 @@ void SetPad(const PadState& state) {
 }
 const PadState& Pad() {
     return pad;
+}
+
+void HoldNamedButton(PadState* state, NamedButton button) {
+    HoldButtonInOrder(state, static_cast<int>(button) - 1);
+    if (button == NamedButton::kStart) {
+        HoldButtonInOrder(state, kStartAlsoPresses - 1);
+    }
+}
+
+void HoldButtonInOrder(PadState* state, int index) {
+    if (index >= 0 && index < kPadButtons) {
+        state->buttons |= 1u << index;
+    }
 }
 
 std::uint32_t PadBits(const PadState& state) {

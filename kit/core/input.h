@@ -18,8 +18,38 @@ struct PadState {
     int axisX = 0;
     int axisY = 0;
     bool hatUp = false, hatDown = false, hatLeft = false, hatRight = false;
-    std::uint32_t buttons = 0;  // bit n-1 for button n, n = 1..24
+    std::uint32_t buttons = 0;  // bit n-1 for button n, n = 1..kPadButtons
 };
+constexpr int kPadButtons = 24;
+
+// The buttons of a pad the platform recognises, by what they are on the usual twin-stick pad,
+// each with its number: the numbering a DirectInput driver gives that pad, so A bombs.
+enum class NamedButton {
+    kA = 1,
+    kB = 2,
+    kX = 3,
+    kY = 4,
+    kLeftShoulder = 5,
+    kRightShoulder = 6,
+    kBack = 7,
+    kStart = 8,
+    kLeftStick = 9,  // the sticks' clicks
+    kRightStick = 10,
+    kGuide = 11,
+    kMisc = 12,
+    kPaddle1 = 13,
+    kPaddle2 = 14,
+    kPaddle3 = 15,
+    kPaddle4 = 16,
+    kTouchpad = 17,
+};
+// Called by the backend for each named button the pad holds. Start also presses button 5, so a
+// pad without a usable left shoulder can start.
+void HoldNamedButton(PadState* pad, NamedButton button);
+// Called for a pad the platform does not recognise, for each button it holds by its index from
+// 0: its buttons count in the order it reports them, those past kPadButtons ignored.
+void HoldButtonInOrder(PadState* pad, int index);
+
 void SetPad(const PadState& pad);
 const PadState& Pad();
 

@@ -1,6 +1,8 @@
 // The keys the kit keeps for the player: full screen and the sound switch.
 #include "kit/core/kit_keys.h"
 
+#include "kit/core/ops_sound.h"
+
 namespace kit {
 namespace {
 
@@ -35,6 +37,24 @@ KeyAction DecideKey(KeyPresses* presses, const KeyEvent& event) {
         return event.down && !event.repeat ? KeyAction::kSwitchSound : KeyAction::kKeep;
     }
     return KeyAction::kToGame;
+}
+
+KeyTaken TakeKey(KeyPresses* presses, const KeyEvent& event, void (*setGameKey)(int, bool)) {
+    switch (DecideKey(presses, event)) {
+        case KeyAction::kToGame:
+            if (!event.repeat) {
+                setGameKey(event.place, event.down);
+            }
+            return KeyTaken::kGameKey;
+        case KeyAction::kSwitchFullScreen:
+            return KeyTaken::kSwitchFullScreen;
+        case KeyAction::kSwitchSound:
+            SwitchSound();
+            return KeyTaken::kSoundSwitched;
+        case KeyAction::kKeep:
+            break;
+    }
+    return KeyTaken::kKept;
 }
 
 bool KeptFromGame(const KeyPresses& presses, int place, std::uint32_t label) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "kit/core/input.h"
+
 namespace kit {
 
 // One key event as the platform reports it.
@@ -21,8 +23,8 @@ struct KeyEvent {
 enum class KeyAction {
     kToGame,            // the game sees the key at its place
     kKeep,              // kept from the game, nothing to do
-    kSwitchFullScreen,  // kept from the game; the backend switches full screen
-    kSwitchSound,       // kept from the game; the backend calls kit::SwitchSound
+    kSwitchFullScreen,  // kept from the game; full screen switches
+    kSwitchSound,       // kept from the game; the sound switches
 };
 
 // The presses that switched full screen, until their keys are let go; a backend keeps one for
@@ -33,9 +35,23 @@ struct KeyPresses {
     bool returnKept = false;  // the Return of Alt+Enter, kept from the game until let go
 };
 
-// Called by the backend for every key event, in order. Full screen and the sound switch on the
-// first press, never on its repeats.
+// What a key event is, in order with the ones before it. Full screen and the sound switch on
+// the first press, never on its repeats.
 KeyAction DecideKey(KeyPresses* presses, const KeyEvent& event);
+
+// What is left for the backend once the kit has taken a key event.
+enum class KeyTaken {
+    kGameKey,           // the game's key: the platform may see it too
+    kKept,              // kept from the game; nothing more to do
+    kSwitchFullScreen,  // kept from the game; the backend switches its window or page
+    kSoundSwitched,     // kept from the game; the kit's sound switch has switched
+};
+
+// Called by the backend for every key event, in order: decides it, gives a game key's press or
+// release (never a repeat, so a key let go by a lost focus is not pressed again by its repeats)
+// to setGameKey, and switches the sound.
+KeyTaken TakeKey(KeyPresses* presses, const KeyEvent& event,
+                 void (*setGameKey)(int place, bool down) = SetKeyDown);
 
 // For a backend that also reads keys as levels: true for a key held now that the game must not
 // see, at this place with this label.

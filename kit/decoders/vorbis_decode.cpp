@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -83,6 +84,15 @@ double FloorInIntRange(double x) {
 }  // namespace
 }  // namespace kit
 
+// The C headers that declare malloc, free and floor, here before the three names are redefined
+// for stb_vorbis, so that its own includes of them find them done and the new names reach only
+// its calls, never a declaration, whatever is included above.
+#include <math.h>
+#include <stdlib.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #define STB_VORBIS_NO_STDIO
 #define STB_VORBIS_NO_PUSHDATA_API
 #define STB_VORBIS_NO_INTEGER_CONVERSION
@@ -97,8 +107,40 @@ double FloorInIntRange(double x) {
 namespace kit {
 namespace {
 
-constexpr std::size_t kPageHeaderBytes = 27;
+// An Ogg page: "OggS", the version, the flags, the granule position (the stream's length in
+// frames at the page's end, 64 bits), the serial number, the page number, the checksum, the
+// count of segments and their lengths; then the segments.
+constexpr std::size_t kFlagsAt = 5;
+constexpr std::size_t kGranuleAt = 6;
+constexpr std::size_t kChecksumAt = 22;
+constexpr std::size_t kSegmentCountAt = 26;
+constexpr std::size_t kPageHeaderBytes = 27;  // to the first segment length
 constexpr std::uint8_t kEndOfStream = 0x04;
+
+// The Vorbis identification header: the packet type 1, "vorbis", the version, the channels, the
+// rate, three bit rates, the block sizes and the framing bit.
+constexpr std::size_t kIdentificationBytes = 30;
+constexpr std::size_t kVersionAt = 7;
+constexpr std::size_t kChannelsAt = 11;
+constexpr std::size_t kRateAt = 12;
+constexpr std::size_t kFramingAt = 29;
+// The comment header: the packet type 3, "vorbis", then the vendor's name.
+constexpr std::size_t kVendorAt = 7;
+
+// The streams the page plays: mono or stereo, at a rate a browser takes.
+bool PlayableShape(long long channels, long long rate) {
+    return (channels == 1 || channels == 2) && rate >= 1000 && rate <= 192000;
+}
+
+// The length in bytes of a page's segments, from its segment table.
+std::size_t SegmentBytes(const std::uint8_t* page) {
+    std::size_t body = 0;
+    for (std::size_t s = 0; s < page[kSegmentCountAt]; ++s) {
+        body += page[kPageHeaderBytes + s];
+    }
+    return body;
+}
+
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // A fuzzer cannot make checksums: almost every mutation would stop at the first one.
 constexpr bool kCheckChecksums = false;
@@ -128,7 +170,7 @@ std::uint32_t PageChecksum(const std::uint8_t* page, std::size_t size) {
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < size; ++i) {
         // The checksum field itself counts as zeros.
-        const std::uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
+        const std::uint8_t byte = i >= kChecksumAt && i < kChecksumAt + 4 ? 0 : page[i];
         crc = crc << 8 ^ kChecksumTable.entry[(crc >> 24 ^ byte) & 0xffu];
     }
     return crc;
@@ -145,23 +187,20 @@ bool PagesWhole(const std::uint8_t* bytes, std::size_t size, std::uint64_t* last
             return false;
         }
         const std::uint8_t* page = bytes + at;
-        const std::size_t segments = page[26];
+        const std::size_t segments = page[kSegmentCountAt];
         if (segments == 0 || size - at - kPageHeaderBytes < segments) {
             return false;
         }
-        std::size_t pageSize = kPageHeaderBytes + segments;
-        for (std::size_t s = 0; s < segments; ++s) {
-            pageSize += page[kPageHeaderBytes + s];
-        }
+        const std::size_t pageSize = kPageHeaderBytes + segments + SegmentBytes(page);
         if (pageSize > size - at) {
             return false;
         }
-        if (kCheckChecksums && ReadLittle32(page + 22) != PageChecksum(page, pageSize)) {
+        if (kCheckChecksums && ReadLittle32(page + kChecksumAt) != PageChecksum(page, pageSize)) {
             return false;
         }
-        flags = page[5];
-        *lastPosition =
-            static_cast<std::uint64_t>(ReadLittle32(page + 10)) << 32 | ReadLittle32(page + 6);
+        flags = page[kFlagsAt];
+        *lastPosition = static_cast<std::uint64_t>(ReadLittle32(page + kGranuleAt + 4)) << 32 |
+                        ReadLittle32(page + kGranuleAt);
         at += pageSize;
     }
     return at > 0 && (flags & kEndOfStream) != 0;
@@ -178,6 +217,8 @@ long long CountIn(const char* text, std::size_t length, const char* name) {
         return kOtherComment;
     }
     long long value = 0;
+    // No sound has more frames than samples: a count past kMaxVorbisSamples is none the page
+    // can hold, and stops before it could overflow.
     for (std::size_t i = named + 1; i < length; ++i) {
         if (text[i] < '0' || text[i] > '9' || value > static_cast<long long>(kMaxVorbisSamples)) {
             return -1;
@@ -204,33 +245,27 @@ void NoteMark(const char* text, std::size_t length, Marks* marks) {
 
 // The comment header, which stb_vorbis reads from the start of the second page, whole in that
 // page, and every length in it within it: stb_vorbis takes a length past 2 GiB as negative.
-// With marks, the counts of its LEADIN and FRAMES comments.
-bool CommentsFit(const std::uint8_t* bytes, std::size_t size, Marks* marks = nullptr) {
-    const std::size_t second = kPageHeaderBytes + bytes[26] + [&] {
-        std::size_t body = 0;
-        for (std::size_t s = 0; s < bytes[26]; ++s) {
-            body += bytes[kPageHeaderBytes + s];
-        }
-        return body;
-    }();
+// The counts of its LEADIN and FRAMES comments into *marks, -1 for one missing or no count.
+bool CommentsFit(const std::uint8_t* bytes, std::size_t size, Marks* marks) {
+    const std::size_t second = kPageHeaderBytes + bytes[kSegmentCountAt] + SegmentBytes(bytes);
     if (size - second < kPageHeaderBytes) {
         return false;
     }
     const std::uint8_t* page = bytes + second;
     std::size_t length = 0;
     std::size_t s = 0;
-    for (; s < page[26]; ++s) {
+    for (; s < page[kSegmentCountAt]; ++s) {
         length += page[kPageHeaderBytes + s];
         if (page[kPageHeaderBytes + s] < 255) {
             break;
         }
     }
-    if (s == page[26]) {
+    if (s == page[kSegmentCountAt]) {
         return false;  // the header goes on past the page
     }
-    const std::uint8_t* packet = page + kPageHeaderBytes + page[26];
-    // The packet type and "vorbis", then the vendor's name, the count and each comment.
-    std::size_t at = 7;
+    const std::uint8_t* packet = page + kPageHeaderBytes + page[kSegmentCountAt];
+    // The vendor's name, the count and each comment.
+    std::size_t at = kVendorAt;
     const auto take = [&](std::size_t bytesWanted) {
         if (length - at < bytesWanted) {
             return false;
@@ -251,41 +286,25 @@ bool CommentsFit(const std::uint8_t* bytes, std::size_t size, Marks* marks = nul
         if (!take(textLength)) {
             return false;
         }
-        if (marks != nullptr) {
-            NoteMark(reinterpret_cast<const char*>(packet + at - textLength), textLength, marks);
-        }
+        NoteMark(reinterpret_cast<const char*>(packet + at - textLength), textLength, marks);
     }
-    if (marks != nullptr) {
-        marks->leadIn = marks->leadIn == kOtherComment ? -1 : marks->leadIn;
-        marks->frames = marks->frames == kOtherComment ? -1 : marks->frames;
-    }
+    marks->leadIn = marks->leadIn == kOtherComment ? -1 : marks->leadIn;
+    marks->frames = marks->frames == kOtherComment ? -1 : marks->frames;
     return true;
 }
 
 // The identification header, the first page's one packet: the rate and channels.
 bool ReadIdentification(const std::uint8_t* bytes, SoundShape* shape) {
-    constexpr std::size_t kIdentificationBytes = 30;
-    const std::uint8_t* packet = bytes + kPageHeaderBytes + bytes[26];
-    if (bytes[26] != 1 || bytes[kPageHeaderBytes] != kIdentificationBytes || packet[0] != 1 ||
-        std::memcmp(packet + 1, "vorbis", 6) != 0 || ReadLittle32(packet + 7) != 0 ||
-        (packet[29] & 1) == 0) {
+    const std::uint8_t* packet = bytes + kPageHeaderBytes + bytes[kSegmentCountAt];
+    if (bytes[kSegmentCountAt] != 1 || bytes[kPageHeaderBytes] != kIdentificationBytes ||
+        packet[0] != 1 || std::memcmp(packet + 1, "vorbis", 6) != 0 ||
+        ReadLittle32(packet + kVersionAt) != 0 || (packet[kFramingAt] & 1) == 0) {
         return false;
     }
-    shape->channels = packet[11];
-    shape->rate = static_cast<int>(std::min<std::uint32_t>(ReadLittle32(packet + 12), INT_MAX));
+    shape->channels = packet[kChannelsAt];
+    shape->rate =
+        static_cast<int>(std::min<std::uint32_t>(ReadLittle32(packet + kRateAt), INT_MAX));
     return true;
-}
-
-// The value of the comment NAME=digits, or -1 when it is missing or not a count.
-long long CommentCount(const stb_vorbis_comment& comments, const char* name) {
-    for (int i = 0; i < comments.comment_list_length; ++i) {
-        const char* comment = comments.comment_list[i];
-        const long long count = CountIn(comment, std::strlen(comment), name);
-        if (count != kOtherComment) {
-            return count;
-        }
-    }
-    return -1;
 }
 
 // A decoded sample as 16 bits, rounded to the nearest step and held to the range; stb_vorbis's
@@ -299,15 +318,18 @@ std::int16_t ToSample(float value) {
         std::nearbyint(std::min(std::max(scaled, -32768.0f), 32767.0f)));
 }
 
+// DecodeFrames' count for a stream decoded to its end.
+constexpr std::size_t kToTheEnd = SIZE_MAX;
+
 // Decodes the stream into `samples` up to `wantedFrames` frames, or to its end; false when
-// that would be more than kMaxVorbisSamples.
+// that would be more than kMaxVorbisSamples samples.
 bool DecodeFrames(stb_vorbis* stream, int channels, std::size_t wantedFrames,
                   std::vector<std::int16_t>* samples) {
     constexpr std::size_t kChunkFrames = 4096;
     const auto perFrame = static_cast<std::size_t>(channels);
     std::vector<float> chunk(kChunkFrames * perFrame);
     samples->clear();
-    while (samples->size() < wantedFrames * perFrame) {
+    while (samples->size() / perFrame < wantedFrames) {
         if (samples->size() > kMaxVorbisSamples) {
             return false;
         }
@@ -336,15 +358,15 @@ bool CheckVorbis(const std::uint8_t* bytes, std::size_t size, SoundShape* shape)
         return false;
     }
     shape->frames = static_cast<std::size_t>(std::max(marks.frames, 0LL));
-    return (shape->channels == 1 || shape->channels == 2) && shape->rate >= 1000 &&
-           shape->rate <= 192000 && marks.leadIn >= 0 && marks.frames > 0 &&
+    return PlayableShape(shape->channels, shape->rate) && marks.leadIn >= 0 && marks.frames > 0 &&
            length >= static_cast<std::uint64_t>(marks.leadIn + marks.frames);
 }
 
 bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
     std::uint64_t length = 0;
+    Marks marks;
     if (size > static_cast<std::size_t>(INT_MAX) || !PagesWhole(bytes, size, &length) ||
-        !CommentsFit(bytes, size)) {
+        !CommentsFit(bytes, size, &marks)) {
         return false;
     }
     const DecoderMemoryScope memory;
@@ -354,16 +376,13 @@ bool DecodeVorbis(const std::uint8_t* bytes, std::size_t size, Pcm* out) {
         return false;
     }
     const stb_vorbis_info info = stb_vorbis_get_info(stream);
-    const stb_vorbis_comment comments = stb_vorbis_get_comment(stream);
-    const long long leadIn = CommentCount(comments, "LEADIN");
-    const long long frames = CommentCount(comments, "FRAMES");
+    const long long leadIn = marks.leadIn;
+    const long long frames = marks.frames;
     const bool marked = leadIn >= 0 && frames >= 0;
-    const std::size_t wanted =
-        marked ? static_cast<std::size_t>(leadIn + frames) : kMaxVorbisSamples;
+    const std::size_t wanted = marked ? static_cast<std::size_t>(leadIn + frames) : kToTheEnd;
     std::vector<std::int16_t> samples;
     const bool decoded = (leadIn >= 0) == (frames >= 0) &&
-                         (info.channels == 1 || info.channels == 2) && info.sample_rate >= 1000 &&
-                         info.sample_rate <= 192000 &&
+                         PlayableShape(info.channels, info.sample_rate) &&
                          DecodeFrames(stream, info.channels, wanted, &samples);
     stb_vorbis_close(stream);
     if (!decoded) {

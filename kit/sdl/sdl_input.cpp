@@ -6,8 +6,6 @@
 
 #include "kit/core/input.h"
 #include "kit/core/kit_keys.h"
-#include "kit/core/ops_sound.h"
-#include "kit/sdl/sdl_video.h"
 
 namespace sdlkit {
 namespace {
@@ -128,33 +126,28 @@ constexpr KeyCode kKeyCodes[] = {
 
 struct ControllerButton {
     SDL_GameControllerButton button;
-    int padButton;  // 1..24
+    kit::NamedButton named;
 };
 
-// A recognised pad takes the numbering a DirectInput driver gives the usual twin-stick pad,
-// so A bombs; Start also presses button 5, so a pad without a usable left shoulder can start.
 constexpr ControllerButton kControllerButtons[] = {
-    {SDL_CONTROLLER_BUTTON_A, 1},
-    {SDL_CONTROLLER_BUTTON_B, 2},
-    {SDL_CONTROLLER_BUTTON_X, 3},
-    {SDL_CONTROLLER_BUTTON_Y, 4},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 5},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 6},
-    {SDL_CONTROLLER_BUTTON_BACK, 7},
-    {SDL_CONTROLLER_BUTTON_START, 8},
-    {SDL_CONTROLLER_BUTTON_START, 5},
-    {SDL_CONTROLLER_BUTTON_LEFTSTICK, 9},
-    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 10},
-    {SDL_CONTROLLER_BUTTON_GUIDE, 11},
-    {SDL_CONTROLLER_BUTTON_MISC1, 12},
-    {SDL_CONTROLLER_BUTTON_PADDLE1, 13},
-    {SDL_CONTROLLER_BUTTON_PADDLE2, 14},
-    {SDL_CONTROLLER_BUTTON_PADDLE3, 15},
-    {SDL_CONTROLLER_BUTTON_PADDLE4, 16},
-    {SDL_CONTROLLER_BUTTON_TOUCHPAD, 17},
+    {SDL_CONTROLLER_BUTTON_A, kit::NamedButton::kA},
+    {SDL_CONTROLLER_BUTTON_B, kit::NamedButton::kB},
+    {SDL_CONTROLLER_BUTTON_X, kit::NamedButton::kX},
+    {SDL_CONTROLLER_BUTTON_Y, kit::NamedButton::kY},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kit::NamedButton::kLeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kit::NamedButton::kRightShoulder},
+    {SDL_CONTROLLER_BUTTON_BACK, kit::NamedButton::kBack},
+    {SDL_CONTROLLER_BUTTON_START, kit::NamedButton::kStart},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, kit::NamedButton::kLeftStick},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kit::NamedButton::kRightStick},
+    {SDL_CONTROLLER_BUTTON_GUIDE, kit::NamedButton::kGuide},
+    {SDL_CONTROLLER_BUTTON_MISC1, kit::NamedButton::kMisc},
+    {SDL_CONTROLLER_BUTTON_PADDLE1, kit::NamedButton::kPaddle1},
+    {SDL_CONTROLLER_BUTTON_PADDLE2, kit::NamedButton::kPaddle2},
+    {SDL_CONTROLLER_BUTTON_PADDLE3, kit::NamedButton::kPaddle3},
+    {SDL_CONTROLLER_BUTTON_PADDLE4, kit::NamedButton::kPaddle4},
+    {SDL_CONTROLLER_BUTTON_TOUCHPAD, kit::NamedButton::kTouchpad},
 };
-
-constexpr int kPadButtons = 24;
 
 kit::KeyPresses keyPresses;
 
@@ -163,28 +156,15 @@ std::uint32_t KeyLabel(SDL_Keycode key) {
     return key < 0 || (key & SDLK_SCANCODE_MASK) != 0 ? 0u : static_cast<std::uint32_t>(key);
 }
 
-void HandleKey(const SDL_KeyboardEvent& key) {
+// True when the key asks for the window to switch full screen.
+bool HandleKey(const SDL_KeyboardEvent& key) {
     kit::KeyEvent event;
     event.down = key.type == SDL_KEYDOWN;
     event.repeat = key.repeat != 0;
     event.place = DirectInputCode(key.keysym.scancode);
     event.label = KeyLabel(key.keysym.sym);
     event.alt = (key.keysym.mod & KMOD_ALT) != 0;
-    switch (kit::DecideKey(&keyPresses, event)) {
-        case kit::KeyAction::kToGame:
-            if (!event.repeat) {
-                kit::SetKeyDown(event.place, event.down);
-            }
-            break;
-        case kit::KeyAction::kSwitchFullScreen:
-            ToggleFullScreen();
-            break;
-        case kit::KeyAction::kSwitchSound:
-            kit::SwitchSound();
-            break;
-        case kit::KeyAction::kKeep:
-            break;
-    }
+    return kit::TakeKey(&keyPresses, event) == kit::KeyTaken::kSwitchFullScreen;
 }
 
 // The one pad the game reads: a recognised controller, or else a raw joystick.
@@ -228,7 +208,7 @@ kit::PadState ReadController() {
     pad.hatRight = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) != 0;
     for (const ControllerButton& b : kControllerButtons) {
         if (SDL_GameControllerGetButton(controller, b.button) != 0) {
-            pad.buttons |= 1u << (b.padButton - 1);
+            kit::HoldNamedButton(&pad, b.named);
         }
     }
     return pad;
@@ -248,9 +228,9 @@ kit::PadState ReadJoystick() {
         pad.hatRight = (hat & SDL_HAT_RIGHT) != 0;
     }
     const int buttons = SDL_JoystickNumButtons(joystick);
-    for (int i = 0; i < buttons && i < kPadButtons; ++i) {
+    for (int i = 0; i < buttons && i < kit::kPadButtons; ++i) {
         if (SDL_JoystickGetButton(joystick, i) != 0) {
-            pad.buttons |= 1u << i;
+            kit::HoldButtonInOrder(&pad, i);
         }
     }
     return pad;
@@ -286,12 +266,11 @@ void ForgetKeyPresses() {
     keyPresses = kit::KeyPresses{};
 }
 
-void HandleInputEvent(const SDL_Event& event) {
+bool HandleInputEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            HandleKey(event.key);
-            break;
+            return HandleKey(event.key);
         case SDL_JOYDEVICEADDED:
             // A controller sends this too, before its SDL_CONTROLLERDEVICEADDED.
             if (joystick == nullptr) {
@@ -307,6 +286,7 @@ void HandleInputEvent(const SDL_Event& event) {
         default:
             break;
     }
+    return false;
 }
 
 void ReadInputLevels() {

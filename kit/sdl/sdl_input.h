@@ -14,8 +14,9 @@ void OpenFirstPad();
 void ClosePad();
 // Called by Stop: a full-screen key held as the window closes is not held in the next one.
 void ForgetKeyPresses();
-// Called for every event the backend polls: key edges and pads coming and going.
-void HandleInputEvent(const SDL_Event& event);
+// Called for every event the backend polls: key edges and pads coming and going. True when the
+// player asked for the window to switch full screen (Alt+Enter or F11), which the caller does.
+bool HandleInputEvent(const SDL_Event& event);
 // Called once per pump pass, after the events: keys as levels and the pad's state.
 void ReadInputLevels();
 

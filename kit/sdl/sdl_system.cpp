@@ -1,7 +1,5 @@
 // System side of the SDL backend: start and stop, the clock, sleep and the message box. The event
 // pump and the focus wait live here too, as their events go to every subsystem, not only input.
-#include "kit/sdl/sdl_system.h"
-
 #include <SDL.h>
 
 #include <cstdint>
@@ -15,10 +13,9 @@
 #include "kit/sdl/sdl_linux.h"
 #include "kit/sdl/sdl_sound.h"
 #include "kit/sdl/sdl_video.h"
+#include "kit/sdl/sdl_window_closed.h"
 
 namespace {
-
-bool closed = false;
 
 // Pad first: it belongs to SDL's controller subsystem, which SDL_Quit ends.
 void ReleaseAll() {
@@ -29,11 +26,11 @@ void ReleaseAll() {
 
 void HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
-        closed = true;
+        sdlkit::SetWindowClosed(true);
     } else if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                closed = true;
+                sdlkit::SetWindowClosed(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 kit::ReleaseAllKeys();
@@ -47,7 +44,9 @@ void HandleEvent(const SDL_Event& event) {
                 break;
         }
     }
-    sdlkit::HandleInputEvent(event);
+    if (sdlkit::HandleInputEvent(event)) {
+        sdlkit::ToggleFullScreen();
+    }
 }
 
 void DrainEvents() {
@@ -59,23 +58,15 @@ void DrainEvents() {
 
 // The game stands still while another window has the focus.
 bool InBackground() {
-    return !closed && !sdlkit::WindowActive();
+    return !sdlkit::WindowClosed() && !sdlkit::WindowActive();
 }
 
 }  // namespace
 
-namespace sdlkit {
-
-bool WindowClosed() {
-    return closed;
-}
-
-}  // namespace sdlkit
-
 namespace backend {
 
 bool Start(const kit::WindowSettings& settings, std::string* why) {
-    closed = false;
+    sdlkit::SetWindowClosed(false);
     sdlkit::PreferX11WithoutWayland();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *why = std::string("brakka: cannot open a window on the display: ") + SDL_GetError();
@@ -102,16 +93,16 @@ int Stop() {
     sdlkit::StopMixer();
     sdlkit::ForgetKeyPresses();
     ReleaseAll();
-    closed = false;
+    sdlkit::SetWindowClosed(false);
     return 0;
 }
 
 int Pump() {
-    if (!closed) {
+    if (!sdlkit::WindowClosed()) {
         kit::WaitForFocus(DrainEvents, InBackground);
         sdlkit::ReadInputLevels();
     }
-    return closed ? -1 : 0;
+    return sdlkit::WindowClosed() ? -1 : 0;
 }
 
 void WaitWhileInactive() {

@@ -17,7 +17,7 @@
 #include "kit/core/paced_present.h"
 #include "kit/core/scale.h"
 #include "kit/kit.h"
-#include "kit/sdl/sdl_system.h"
+#include "kit/sdl/sdl_window_closed.h"
 
 namespace {
 

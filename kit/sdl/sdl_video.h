@@ -18,8 +18,8 @@ bool WindowActive();
 // Called by the event pump when the window was resized or uncovered, which can replace its
 // surface.
 void MarkSurfaceStale();
-// Called by the input when the player presses Alt+Enter or F11: the window to full screen at the
-// desktop's resolution, or back to the size and place it had.
+// Called by the event pump when the player presses Alt+Enter or F11: the window to full screen at
+// the desktop's resolution, or back to the size and place it had.
 void ToggleFullScreen();
 // Read by the clock and the sleep: how the present paces the frames (kit/core/paced_present.h).
 kit::PacedPresent& Pacing();

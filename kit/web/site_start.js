@@ -13,11 +13,13 @@ var Module = {canvas: document.getElementById('canvas')};
   var dataLoader = 'brakka-vornathrix-data.js';
   var failed = false;
   var gameStarted = false;
-  var registerAfterStart = function() {};
+  var afterStart = function() {};  // run once the game has drawn its first frame
   // A network that hangs gives no error: files on their way that make no progress for this long
   // have stalled. A slow download that goes on is never cut; a script shows no progress, only
-  // its arrival, but the scripts are small beside the data.
-  var stallMs = 20000;
+  // its arrival, but the scripts are small beside the data. A test that stalls a file on purpose
+  // sets a shorter bound in window.brakkaTestHooks.stallMs before this runs.
+  var hooks = window.brakkaTestHooks;
+  var stallMs = hooks && hooks.stallMs > 0 ? hooks.stallMs : 20000;
   var onTheWay = {};
   var stallTimer = null;
 
@@ -169,26 +171,30 @@ var Module = {canvas: document.getElementById('canvas')};
     }
   }
 
-  function registerWorker() {
+  // A first visit's worker fetches every file once more for its copy: it is registered only
+  // once the game has drawn its first frame, so that it takes nothing from the page's start.
+  function registerWorker(container) {
+    var noCopy = function() {
+      console.warn('brakka: the offline worker did not install, so this visit keeps no copy ' +
+                   'for offline play');
+    };
+    container.register('sw.js').then(function(registration) {
+      var worker = registration.installing;
+      if (!worker) return;
+      worker.addEventListener('statechange', function() {
+        if (worker.state === 'redundant' && !registration.active) noCopy();
+      });
+    }, noCopy);
+  }
+
+  // At the page's start: on a first visit, the worker to register once the game has started;
+  // on a visit the worker served, the build it came from and a newer one looked for.
+  function attendWorker() {
     var container = workers();
     if (!container) return;
     var servedBy = container.controller;
     if (!servedBy) {
-      var noCopy = function() {
-        console.warn('brakka: the offline worker did not install, so this visit keeps no copy ' +
-                     'for offline play');
-      };
-      // A first visit's worker fetches every file once more for its copy: it is asked for only
-      // once the game has drawn its first frame, so that it takes nothing from the page's start.
-      registerAfterStart = function() {
-        container.register('sw.js').then(function(registration) {
-          var worker = registration.installing;
-          if (!worker) return;
-          worker.addEventListener('statechange', function() {
-            if (worker.state === 'redundant' && !registration.active) noCopy();
-          });
-        }, noCopy);
-      };
+      afterStart = function() { registerWorker(container); };
       return;
     }
     // The build this page came from, as the worker that served it says.
@@ -218,7 +224,7 @@ var Module = {canvas: document.getElementById('canvas')};
     }).catch(function() {});
   }
 
-  registerWorker();
+  attendWorker();
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     showLoadFailure('This browser cannot run the game: it has no WebAssembly.');
     return;
@@ -263,7 +269,7 @@ var Module = {canvas: document.getElementById('canvas')};
         clearTimeout(stallTimer);
         // The game starts inside and asks for its first frame at the next refresh.
         receive(instance, module);
-        requestAnimationFrame(function() { setTimeout(registerAfterStart, 0); });
+        requestAnimationFrame(function() { setTimeout(afterStart, 0); });
       }, function() {
         throw new Error(wasm + ' does not belong with ' + program +
                         ': the files on the server are from different builds.');

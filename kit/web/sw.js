@@ -7,9 +7,15 @@
 
 const version = '@SITE_VERSION@';
 const files = [@SITE_FILES@];
-const cacheName = 'brakka-vornathrix-' + version;
-// The site's own address stands for its page.
+// Every build's cache is named so; the newest build's worker deletes the others.
+const cachePrefix = 'brakka-vornathrix-';
+const cacheName = cachePrefix + version;
 const scope = new URL(self.registration.scope);
+// The site's own address stands for its start page: a kept file's path under the scope, and
+// back.
+const startPage = 'index.html';
+const pathOf = (name) => (name === startPage ? '' : name);
+const nameAt = (path) => path || startPage;
 
 // Where the browser can, it answers for the kept files from this build's cache itself, without
 // starting the worker or running any of it: a repeat visit waits for neither. A file missing
@@ -19,7 +25,7 @@ function routes() {
   // The file's address on this site, as a pattern that matches it alone.
   const literal = (name) => (scope.pathname + name).replace(/[\\*+?:(){}#]/g, '\\$&');
   return files.map((f) => ({
-    condition: {urlPattern: literal(f === 'index.html' ? '' : f), requestMethod: 'GET'},
+    condition: {urlPattern: literal(pathOf(f)), requestMethod: 'GET'},
     source: {cacheName},
   }));
 }
@@ -32,15 +38,16 @@ self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName)
                       .then((cache) => cache.addAll(
                                 files.map((f) => new Request(f, {cache: 'reload'})))
-                                           .then(() => cache.match('index.html'))
-                                           .then((page) => cache.put(scope.href, page)))
+                                           .then(() => cache.match(startPage))
+                                           .then((page) => cache.put(
+                                                     new URL(pathOf(startPage), scope).href, page)))
                       .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
                       .then((names) => Promise.all(names.filter(
-                          (name) => name.startsWith('brakka-vornathrix-') && name !== cacheName)
+                          (name) => name.startsWith(cachePrefix) && name !== cacheName)
                                                        .map((name) => caches.delete(name))))
                       .then(() => self.clients.claim()));
 });
@@ -53,7 +60,7 @@ function cachedName(request) {
   const url = new URL(request.url);
   if (url.origin !== self.location.origin) return null;
   if (!url.pathname.startsWith(scope.pathname)) return null;
-  const name = url.pathname.slice(scope.pathname.length) || 'index.html';
+  const name = nameAt(url.pathname.slice(scope.pathname.length));
   return files.includes(name) ? name : null;
 }
 

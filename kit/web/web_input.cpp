@@ -152,18 +152,24 @@ constexpr int kTouchBits[] = {0, 1, 2, 3, 4, 8};
 constexpr std::uint32_t kTouchBomb = 0x10;
 constexpr std::uint32_t kTouchStart = 0x100;
 
-// Standard-mapping buttons in the numbering a DirectInput driver gives the usual twin-stick
-// pad, so A bombs; Start also presses button 5, so a pad without a usable left shoulder can
-// start. The d-pad (12 to 15) is read as the hat.
+// The standard mapping's buttons by what they are. The d-pad (12 to 15) is read as the hat.
 struct StandardButton {
     int index;
-    int padButton;  // 1..24
+    kit::NamedButton named;
 };
 constexpr StandardButton kStandardButtons[] = {
-    {0, 1}, {1, 2}, {2, 3}, {3, 4},  {4, 5},   {5, 6},
-    {8, 7}, {9, 8}, {9, 5}, {10, 9}, {11, 10}, {16, 11},
+    {0, kit::NamedButton::kA},
+    {1, kit::NamedButton::kB},
+    {2, kit::NamedButton::kX},
+    {3, kit::NamedButton::kY},
+    {4, kit::NamedButton::kLeftShoulder},
+    {5, kit::NamedButton::kRightShoulder},
+    {8, kit::NamedButton::kBack},
+    {9, kit::NamedButton::kStart},
+    {10, kit::NamedButton::kLeftStick},
+    {11, kit::NamedButton::kRightStick},
+    {16, kit::NamedButton::kGuide},
 };
-constexpr int kPadButtons = 24;
 constexpr int kDpadUp = 12;
 constexpr int kDpadDown = 13;
 constexpr int kDpadLeft = 14;
@@ -197,9 +203,9 @@ std::uint32_t KeyLabel(const char* key) {
     return bytes[0] != 0 && bytes[length] == 0 ? label : 0;
 }
 
-// The player's sound switch, from M or the page's Sound button: the kit's own, shown on the page.
-void SwitchSound() {
-    brakka_sound_show_muted(kit::SwitchSound() ? 1 : 0);
+// The sound switch as the page shows it (the Sound button pressed or not, the page's own gain).
+void ShowSound() {
+    brakka_sound_show_muted(kit::SoundMuted() ? 1 : 0);
 }
 
 // The game's keys and the keys the kit keeps are kept from the page (no scrolling, no browser
@@ -214,19 +220,16 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* key, void* /*userDat
     if (event.down) {
         brakka_touch_hide();
     }
-    switch (kit::DecideKey(&keyPresses, event)) {
-        case kit::KeyAction::kToGame:
-            if (!event.repeat) {
-                SetHeld(event.place, event.down);
-            }
+    switch (kit::TakeKey(&keyPresses, event, SetHeld)) {
+        case kit::KeyTaken::kGameKey:
             return kit::MappedKey(event.place) ? EM_TRUE : EM_FALSE;
-        case kit::KeyAction::kSwitchFullScreen:
+        case kit::KeyTaken::kSwitchFullScreen:
             ToggleFullScreen();
             break;
-        case kit::KeyAction::kSwitchSound:
-            SwitchSound();
+        case kit::KeyTaken::kSoundSwitched:
+            ShowSound();
             break;
-        case kit::KeyAction::kKeep:
+        case kit::KeyTaken::kKept:
             break;
     }
     return EM_TRUE;
@@ -271,14 +274,14 @@ kit::PadState ReadPad(const EmscriptenGamepadEvent& g) {
         pad.hatRight = pressed(kDpadRight);
         for (const StandardButton& b : kStandardButtons) {
             if (pressed(b.index)) {
-                pad.buttons |= 1u << (b.padButton - 1);
+                kit::HoldNamedButton(&pad, b.named);
             }
         }
     } else {
         // Any other pad: the buttons count from the first one the browser reports.
-        for (int i = 0; i < g.numButtons && i < kPadButtons; ++i) {
+        for (int i = 0; i < g.numButtons && i < kit::kPadButtons; ++i) {
             if (g.digitalButton[i]) {
-                pad.buttons |= 1u << i;
+                kit::HoldButtonInOrder(&pad, i);
             }
         }
     }
@@ -317,7 +320,8 @@ void ReadFirstPad() {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void brakka_sound_button() {
-    SwitchSound();
+    kit::SwitchSound();
+    ShowSound();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void brakka_touch_set(int axisX, int axisY, int bomb, int start) {

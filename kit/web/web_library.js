@@ -29,6 +29,7 @@ mergeInto(LibraryManager.library, {
     resumeEvents: ['keydown', 'pointerdown', 'touchstart', 'pointerup', 'touchend', 'click'],
     muted: false,
     focused: false,  // whether the page has had the focus yet
+    storePrefix: 'brakka-vornathrix:',  // before each kept file's name in localStorage
     hooks: function() {
       return typeof window !== 'undefined' && window.brakkaTestHooks ? window.brakkaTestHooks : null;
     },
@@ -78,7 +79,7 @@ mergeInto(LibraryManager.library, {
         // as often, and the buffer stays shorter than the desktop build's 46 ms.
         BrakkaPage.audio = new Context({latencyHint: 'playback'});
       } catch (e) {
-        console.warn('brakka: no Web Audio in this browser; the game runs without sound');
+        BrakkaPage.soundless();
         BrakkaPage.sounds = [];
         return;
       }
@@ -102,6 +103,15 @@ mergeInto(LibraryManager.library, {
           if (waiting) BrakkaPage.play(entry, voice, waiting.loop);
         });
       });
+    },
+    soundless: function() {
+      console.warn('brakka: no Web Audio in this browser; the game runs without sound');
+    },
+    // A sound becomes its buffer as it first starts, from the kit's decoded copy; one started
+    // before the sound graph is made, when the graph is made (makeAudio).
+    defineOnFirstStart: function(sound) {
+      var entry = BrakkaPage.sounds[sound];
+      if (BrakkaPage.audio && !(entry && entry.defined)) _brakka_sound_define_started(sound);
     },
     // 16-bit samples, interleaved when stereo, into an AudioBuffer of the sound's own.
     makeSound: function(entry) {
@@ -336,7 +346,10 @@ mergeInto(LibraryManager.library, {
   brakka_sound_open__deps: ['$BrakkaPage'],
   brakka_sound_open: function() {
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return 0;
+    if (!Context) {
+      BrakkaPage.soundless();
+      return 0;
+    }
     BrakkaPage.audioKind = Context;
     BrakkaPage.afterPicture(BrakkaPage.makeAudio);
     // The browser keeps sound suspended until the player does something on the page.
@@ -376,16 +389,6 @@ mergeInto(LibraryManager.library, {
     BrakkaPage.sounds = [];
   },
 
-  brakka_sound_known__deps: ['$BrakkaPage'],
-  brakka_sound_known: function(sound) {
-    return BrakkaPage.sounds[sound] && BrakkaPage.sounds[sound].defined ? 1 : 0;
-  },
-
-  brakka_sound_graph_made__deps: ['$BrakkaPage'],
-  brakka_sound_graph_made: function() {
-    return BrakkaPage.audio ? 1 : 0;
-  },
-
   // 16-bit samples at rate, interleaved when stereo: a copy, made into the sound's own
   // AudioBuffer at once or when the sound graph is made.
   brakka_sound_define__deps: ['$BrakkaPage'],
@@ -405,6 +408,7 @@ mergeInto(LibraryManager.library, {
   // Starts the voice from the sound's beginning, cutting off what it still played.
   brakka_sound_start__deps: ['$BrakkaPage'],
   brakka_sound_start: function(sound, voice, loop) {
+    BrakkaPage.defineOnFirstStart(sound);
     var entry = BrakkaPage.sounds[sound];
     var hooks = BrakkaPage.hooks();
     if (hooks) {
@@ -461,14 +465,15 @@ mergeInto(LibraryManager.library, {
 
   // ---- Files kept in the page's storage ----
 
-  // Replaced files are kept in localStorage as hex, one key per file name.
+  // Replaced files are kept in localStorage as hex, one key per file name after storePrefix.
+  brakka_store_put__deps: ['$BrakkaPage'],
   brakka_store_put: function(path, bytes, size) {
     var hex = '';
     for (var i = 0; i < size; ++i) {
       hex += (HEAPU8[bytes + i] | 0x100).toString(16).slice(1);
     }
     try {
-      window.localStorage.setItem('brakka-vornathrix:' + UTF8ToString(path), hex);
+      window.localStorage.setItem(BrakkaPage.storePrefix + UTF8ToString(path), hex);
       return 0;
     } catch (e) {
       return -1;
@@ -477,7 +482,7 @@ mergeInto(LibraryManager.library, {
 
   // Writes every kept file over the packed one. A damaged value is read as far as it is whole,
   // like a short file on the desktop.
-  brakka_store_restore__deps: ['$FS'],
+  brakka_store_restore__deps: ['$BrakkaPage', '$FS'],
   brakka_store_restore: function() {
     var storage;
     try {
@@ -486,7 +491,7 @@ mergeInto(LibraryManager.library, {
       return;
     }
     if (!storage) return;
-    var prefix = 'brakka-vornathrix:';
+    var prefix = BrakkaPage.storePrefix;
     var kept = [];
     // Storage the browser refuses, or that throws at a read, is storage with nothing in it.
     try {

@@ -30,12 +30,12 @@ void brakka_page_note_frame(int frame);
 // The input bits the frame's keys, pad and touch controls give the game, for the test hooks.
 void brakka_page_note_input(unsigned bits);
 
-// Sound: the graph, the sounds as buffers, their voices.
+// Sound: the graph, the sounds as buffers, their voices. 0 from brakka_sound_open, with a word
+// on the console, without Web Audio. The page makes a sound its buffer as it first starts (or,
+// started before the sound graph is made, when the graph is made), asking for its samples
+// through brakka_sound_define_started, which answers with brakka_sound_define.
 int brakka_sound_open();
 void brakka_sound_close();
-int brakka_sound_known(int sound);
-// 1 once the sound graph is made, after the first picture; until then a start only waits.
-int brakka_sound_graph_made();
 void brakka_sound_define(int sound, const std::int16_t* samples, std::size_t frames, int channels,
                          int rate);
 void brakka_sound_start(int sound, int voice, int loop);

@@ -5,7 +5,6 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "kit/core/backend.h"
 #include "kit/core/mixer.h"
@@ -17,26 +16,16 @@ namespace {
 
 bool soundOpen = false;
 
-// A sound becomes a page buffer when it first starts, from the kit's own decoded copy; one
-// started before the sound graph is made, when the graph is made.
-void DefineOnFirstStart(int id) {
-    if (brakka_sound_known(id) != 0) {
-        return;
-    }
+}  // namespace
+
+// Called by the page when it makes a sound its buffer (web_library.js decides when): the kit's
+// own decoded copy of the sound, at the mixer's rate.
+extern "C" EMSCRIPTEN_KEEPALIVE void brakka_sound_define_started(int id) {
     const std::int16_t* samples = nullptr;
     std::size_t frames = 0;
     int channels = 0;
-    if (kit::SoundSamples(id, &samples, &frames, &channels)) {
+    if (soundOpen && kit::SoundSamples(id, &samples, &frames, &channels)) {
         brakka_sound_define(id, samples, frames, channels, kit::kMixRate);
-    }
-}
-
-}  // namespace
-
-// Called by the page as it makes the sound graph, for each sound started before then.
-extern "C" EMSCRIPTEN_KEEPALIVE void brakka_sound_define_started(int id) {
-    if (soundOpen) {
-        DefineOnFirstStart(id);
     }
 }
 
@@ -48,9 +37,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brakka_sound_decode_held() {
 
 void StartSound() {
     soundOpen = brakka_sound_open() != 0;
-    if (!soundOpen) {
-        std::fprintf(stderr, "brakka: no Web Audio in this browser; the game runs without sound\n");
-    }
 }
 
 void StopSound() {
@@ -75,9 +61,6 @@ void LockSound() {}
 void UnlockSound() {}
 
 void SoundStarted(int id, int voice, int playMode) {
-    if (webkit::soundOpen && brakka_sound_graph_made() != 0) {
-        webkit::DefineOnFirstStart(id);
-    }
     brakka_sound_start(id, voice, playMode == 3 ? 1 : 0);
 }
 

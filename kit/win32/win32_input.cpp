@@ -8,7 +8,6 @@
 
 #include "kit/core/input.h"
 #include "kit/core/kit_keys.h"
-#include "kit/core/ops_sound.h"
 #include "kit/win32/win32_input_map.h"
 #include "kit/win32/win32_video.h"
 
@@ -84,17 +83,14 @@ bool HandleInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
     }
     const kit::KeyEvent event = KeyEventFromMessage(message, wParam, lParam);
     *result = 0;
-    switch (kit::DecideKey(&keyPresses, event)) {
-        case kit::KeyAction::kToGame:
-            kit::SetKeyDown(event.place, event.down);
+    switch (kit::TakeKey(&keyPresses, event)) {
+        case kit::KeyTaken::kGameKey:
             break;
-        case kit::KeyAction::kSwitchFullScreen:
+        case kit::KeyTaken::kSwitchFullScreen:
             ToggleFullScreen();
             return true;
-        case kit::KeyAction::kSwitchSound:
-            kit::SwitchSound();
-            return true;
-        case kit::KeyAction::kKeep:
+        case kit::KeyTaken::kSoundSwitched:
+        case kit::KeyTaken::kKept:
             return true;
     }
     // Alt+F4 closes the window as Windows does everywhere; every other Alt key is the game's,
@@ -130,6 +126,9 @@ void ForgetHeldKeys() {
 void ClosePad() {
     padKind = PadKind::kNone;
     searched = false;
+}
+
+void ForgetKeyPresses() {
     keyPresses = kit::KeyPresses{};
 }
 

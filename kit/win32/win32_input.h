@@ -16,7 +16,9 @@ void ForgetHeldKeys();
 // Called once per pump pass, after the messages: the pad's state, looking for a pad now and then
 // while none is plugged in.
 void ReadPad();
-// Called by Stop: forgets the pad, and the presses of the full-screen keys.
+// Called by Stop: forgets the pad, so the next start looks for one afresh.
 void ClosePad();
+// Called by Stop: a full-screen key held as the window closes is not held in the next one.
+void ForgetKeyPresses();
 
 }  // namespace win32kit

@@ -8,24 +8,22 @@ namespace {
 
 struct XInputButton {
     WORD mask;
-    int padButton;  // 1..24
+    kit::NamedButton named;
 };
 
 constexpr XInputButton kXInputButtons[] = {
-    {XINPUT_GAMEPAD_A, 1},
-    {XINPUT_GAMEPAD_B, 2},
-    {XINPUT_GAMEPAD_X, 3},
-    {XINPUT_GAMEPAD_Y, 4},
-    {XINPUT_GAMEPAD_LEFT_SHOULDER, 5},
-    {XINPUT_GAMEPAD_RIGHT_SHOULDER, 6},
-    {XINPUT_GAMEPAD_BACK, 7},
-    {XINPUT_GAMEPAD_START, 8},
-    {XINPUT_GAMEPAD_START, 5},
-    {XINPUT_GAMEPAD_LEFT_THUMB, 9},
-    {XINPUT_GAMEPAD_RIGHT_THUMB, 10},
+    {XINPUT_GAMEPAD_A, kit::NamedButton::kA},
+    {XINPUT_GAMEPAD_B, kit::NamedButton::kB},
+    {XINPUT_GAMEPAD_X, kit::NamedButton::kX},
+    {XINPUT_GAMEPAD_Y, kit::NamedButton::kY},
+    {XINPUT_GAMEPAD_LEFT_SHOULDER, kit::NamedButton::kLeftShoulder},
+    {XINPUT_GAMEPAD_RIGHT_SHOULDER, kit::NamedButton::kRightShoulder},
+    {XINPUT_GAMEPAD_BACK, kit::NamedButton::kBack},
+    {XINPUT_GAMEPAD_START, kit::NamedButton::kStart},
+    {XINPUT_GAMEPAD_LEFT_THUMB, kit::NamedButton::kLeftStick},
+    {XINPUT_GAMEPAD_RIGHT_THUMB, kit::NamedButton::kRightStick},
 };
 
-constexpr int kPadButtons = 24;
 constexpr DWORD kPovCentred = 0xFFFF;
 
 // A joystick axis from the pad's own range to -32768..32767.
@@ -87,7 +85,7 @@ kit::PadState PadFromXInput(const XINPUT_GAMEPAD& pad) {
     state.hatRight = (pad.wButtons & XINPUT_GAMEPAD_DPAD_RIGHT) != 0;
     for (const XInputButton& b : kXInputButtons) {
         if ((pad.wButtons & b.mask) != 0) {
-            state.buttons |= 1u << (b.padButton - 1);
+            kit::HoldNamedButton(&state, b.named);
         }
     }
     return state;
@@ -110,9 +108,9 @@ kit::PadState PadFromJoystick(const JOYINFOEX& joy, const JOYCAPSW& caps) {
         state.hatDown = pov > 9000 && pov < 27000;
         state.hatLeft = pov > 18000;
     }
-    for (int i = 0; i < kPadButtons; ++i) {
+    for (int i = 0; i < kit::kPadButtons; ++i) {
         if ((joy.dwButtons & (1u << i)) != 0) {
-            state.buttons |= 1u << i;
+            kit::HoldButtonInOrder(&state, i);
         }
     }
     return state;

@@ -22,8 +22,8 @@ int KeyCodeFromMessage(WPARAM virtualKey, LPARAM lParam);
 // held key's repeat from bit 30.
 kit::KeyEvent KeyEventFromMessage(UINT message, WPARAM virtualKey, LPARAM lParam);
 
-// An XInput controller: A is button 1, B 2, X 3, Y 4, the left shoulder 5, the right 6, Back 7,
-// Start 8 and also 5, the sticks' clicks 9 and 10; the left stick and the d-pad steer.
+// An XInput controller: its buttons by name, numbered by the kit (kit::NamedButton); the left
+// stick and the d-pad steer.
 kit::PadState PadFromXInput(const XINPUT_GAMEPAD& pad);
 
 // Any other pad through the joystick API: X and Y scaled from the pad's own range, the point of

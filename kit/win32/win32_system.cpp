@@ -86,6 +86,7 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
 int Stop() {
     win32kit::StopMixer();
     win32kit::ClosePad();
+    win32kit::ForgetKeyPresses();
     win32kit::CloseWindow();
     DrainMessages();
     timeEndPeriod(1);

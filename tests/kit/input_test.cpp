@@ -59,6 +59,37 @@ TEST_F(InputTest, StickNeedsHalfItsTravel) {
     }
 }
 
+// Every backend names a recognised pad's buttons and the kit numbers them: A bombs, Start and the
+// left shoulder start; a pad the platform does not know counts its buttons in its own order.
+TEST_F(InputTest, PadButtonsGiveTheirBits) {
+    using kit::NamedButton;
+    struct Case {
+        NamedButton button;
+        int bits;
+    } cases[] = {{NamedButton::kA, 0x10},
+                 {NamedButton::kB, 0x20},
+                 {NamedButton::kY, 0x80},
+                 {NamedButton::kLeftShoulder, 0x100},
+                 {NamedButton::kStart, 0x100 | (1 << 11)},
+                 {NamedButton::kBack, 1 << 10},
+                 {NamedButton::kRightStick, 1 << 13},
+                 {NamedButton::kTouchpad, 1 << 20}};
+    for (const Case& c : cases) {
+        kit::PadState pad;
+        pad.connected = true;
+        kit::HoldNamedButton(&pad, c.button);
+        kit::SetPad(pad);
+        EXPECT_EQ(ReadPadInput(0x1001), c.bits) << "button " << static_cast<int>(c.button);
+    }
+    kit::PadState pad;
+    pad.connected = true;
+    for (const int index : {0, 4, 23, 24, 31}) {
+        kit::HoldButtonInOrder(&pad, index);
+    }
+    kit::SetPad(pad);
+    EXPECT_EQ(ReadPadInput(0x1001), 0x10 | 0x100 | (1 << 27)) << "past the 24th button: none";
+}
+
 TEST_F(InputTest, ButtonsAndHatAndTheKeyboardAreOred) {
     kit::PadState pad;
     pad.connected = true;

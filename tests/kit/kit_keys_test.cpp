@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "kit/core/input.h"
 #include "kit/core/kit_keys.h"
+#include "kit/core/ops_sound.h"
+#include "kit/headless/headless.h"
+#include "kit/kit.h"
 
 namespace {
 
@@ -140,6 +145,67 @@ TEST(KitKeys, KeptKeysNeverReadAsHeldByTheGame) {
     EXPECT_TRUE(kit::KeptFromGame(presses, kReturn, '\r')) << "the Return of Alt+Enter";
     kit::DecideKey(&presses, Release(kReturn, '\r'));
     EXPECT_FALSE(kit::KeptFromGame(presses, kReturn, '\r'));
+}
+
+// What every backend's key events come to: the game's key state as IsKeyDown reads it, the sound
+// switch, and only the full-screen switch left to the backend.
+class TakeKeyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        headless::Configure(headless::Options{});
+        InitKit();
+    }
+    void TearDown() override { EndKit(); }
+};
+
+TEST_F(TakeKeyTest, TheGameSeesPressesAndReleasesNeverRepeats) {
+    constexpr int kZ = 0x2C;
+    kit::KeyPresses presses;
+    EXPECT_EQ(kit::TakeKey(&presses, Press(kZ, 'z')), kit::KeyTaken::kGameKey);
+    EXPECT_EQ(IsKeyDown(kZ), 1);
+    // The focus went and came back with Z still held: its repeats do not press it again.
+    kit::ReleaseAllKeys();
+    EXPECT_EQ(kit::TakeKey(&presses, Repeat(kZ, 'z')), kit::KeyTaken::kGameKey);
+    EXPECT_EQ(IsKeyDown(kZ), 0) << "a repeat pressed the key again";
+    EXPECT_EQ(kit::TakeKey(&presses, Press(kZ, 'z')), kit::KeyTaken::kGameKey);
+    EXPECT_EQ(IsKeyDown(kZ), 1);
+    kit::TakeKey(&presses, Release(kZ, 'z'));
+    EXPECT_EQ(IsKeyDown(kZ), 0);
+}
+
+TEST_F(TakeKeyTest, TheKitsKeysNeverReachTheGameAndSwitchOncePerPress) {
+    kit::KeyPresses presses;
+    ASSERT_FALSE(kit::SoundMuted());
+    EXPECT_EQ(kit::TakeKey(&presses, Press(kUsM, 'm')), kit::KeyTaken::kSoundSwitched);
+    EXPECT_TRUE(kit::SoundMuted());
+    EXPECT_EQ(kit::TakeKey(&presses, Repeat(kUsM, 'm')), kit::KeyTaken::kKept);
+    EXPECT_TRUE(kit::SoundMuted()) << "a repeat of M switched the sound back";
+    EXPECT_EQ(kit::TakeKey(&presses, Release(kUsM, 'm')), kit::KeyTaken::kKept);
+    EXPECT_EQ(kit::TakeKey(&presses, Press(kUsM, 'M')), kit::KeyTaken::kSoundSwitched);
+    EXPECT_FALSE(kit::SoundMuted());
+
+    EXPECT_EQ(kit::TakeKey(&presses, Press(kF11)), kit::KeyTaken::kSwitchFullScreen);
+    EXPECT_EQ(kit::TakeKey(&presses, Repeat(kF11)), kit::KeyTaken::kKept);
+    EXPECT_EQ(kit::TakeKey(&presses, Press(kAlt, 0, true)), kit::KeyTaken::kGameKey);
+    EXPECT_EQ(kit::TakeKey(&presses, Press(kReturn, '\r', true)), kit::KeyTaken::kSwitchFullScreen);
+    for (const int kept : {kF11, kUsM, kReturn}) {
+        EXPECT_EQ(IsKeyDown(kept), 0) << "the game sees the kit's key 0x" << std::hex << kept;
+    }
+    EXPECT_EQ(IsKeyDown(kAlt), 1);
+}
+
+// A backend with key state of its own (the page latches short presses) has the game's keys
+// given to it instead.
+TEST(TakeKey, GivesTheGamesKeysToTheBackendsOwnSetter) {
+    static std::vector<std::pair<int, bool>> given;
+    given.clear();
+    const auto note = [](int place, bool down) { given.emplace_back(place, down); };
+    kit::KeyPresses presses;
+    for (const kit::KeyEvent& event :
+         {Press(0xC8), Repeat(0xC8), Press(kF11), Release(kF11), Release(0xC8)}) {
+        kit::TakeKey(&presses, event, note);
+    }
+    EXPECT_EQ(given, (std::vector<std::pair<int, bool>>{{0xC8, true}, {0xC8, false}}));
 }
 
 }  // namespace

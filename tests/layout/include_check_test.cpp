@@ -1,11 +1,15 @@
 // The game folders include nothing of the kit but kit/kit.h: not the core, not a backend, not
-// a platform library, so a new backend never has to reach into the game.
+// a platform library, so a new backend never has to reach into the game. And no files of the
+// tree include each other in a circle, so each can be read, and changed, before the ones that
+// use it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,89 @@ ScanResult ScanIncludes(const fs::path& root, const std::vector<std::string>& fo
     return result;
 }
 
+// A header and its source are one file here: "kit/sdl/sdl_video" for sdl_video.h and .cpp.
+std::string FileOf(const fs::path& file, const fs::path& root) {
+    fs::path relative = fs::relative(file, root);
+    return relative.replace_extension().generic_string();
+}
+
+// Each file of the folders to the files whose headers it includes, by the tree's own paths
+// ("kit/core/input.h") or from its own folder; a header that is not in the tree is no file here.
+std::map<std::string, std::set<std::string>> IncludeGraph(const fs::path& root,
+                                                          const std::vector<std::string>& folders) {
+    std::map<std::string, std::set<std::string>> graph;
+    for (const std::string& folder : folders) {
+        if (!fs::is_directory(root / folder)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file() || !IsSourceFile(entry.path())) {
+                continue;
+            }
+            const std::string from = FileOf(entry.path(), root);
+            std::set<std::string>& to = graph[from];
+            std::ifstream in(entry.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                const std::string included = IncludedPath(line);
+                if (included.empty() || included[0] != '"') {
+                    continue;
+                }
+                const std::string path = included.substr(1, included.size() - 2);
+                for (const fs::path& where : {root / path, entry.path().parent_path() / path}) {
+                    if (fs::is_regular_file(where)) {
+                        const std::string target =
+                            FileOf(fs::canonical(where), fs::canonical(root));
+                        if (target != from) {
+                            to.insert(target);
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return graph;
+}
+
+// Every circle of includes, each once, as "a -> b -> c -> a" from its first file by name.
+std::vector<std::string> IncludeCircles(const std::map<std::string, std::set<std::string>>& graph) {
+    std::set<std::string> circles;
+    std::set<std::string> done;
+    std::vector<std::string> path;
+    // Depth first; a file met again on the path closes a circle.
+    const auto visit = [&](const auto& self, const std::string& file) -> void {
+        const auto onPath = std::find(path.begin(), path.end(), file);
+        if (onPath != path.end()) {
+            std::vector<std::string> circle(onPath, path.end());
+            std::rotate(circle.begin(), std::min_element(circle.begin(), circle.end()),
+                        circle.end());
+            std::string text;
+            for (const std::string& step : circle) {
+                text += step + " -> ";
+            }
+            circles.insert(text + circle.front());
+            return;
+        }
+        if (done.count(file) != 0) {
+            return;
+        }
+        path.push_back(file);
+        const auto found = graph.find(file);
+        if (found != graph.end()) {
+            for (const std::string& next : found->second) {
+                self(self, next);
+            }
+        }
+        path.pop_back();
+        done.insert(file);
+    };
+    for (const auto& entry : graph) {
+        visit(visit, entry.first);
+    }
+    return {circles.begin(), circles.end()};
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
@@ -108,6 +195,40 @@ TEST(GameFolders, IncludeTheKitOnlyThroughKitH) {
     const ScanResult result = ScanIncludes(BRAKKA_SOURCE_DIR, kGameFolders);
     EXPECT_GT(result.filesScanned, 0);
     EXPECT_TRUE(result.offences.empty()) << "includes past kit/kit.h:\n" << Lines(result.offences);
+}
+
+TEST(TheTree, HasNoCircleOfIncludes) {
+    const auto graph = IncludeGraph(BRAKKA_SOURCE_DIR, {"app", "play", "assets", "save", "kit",
+                                                        "tests", "fuzz", "bench", "tools"});
+    ASSERT_GT(graph.count("kit/kit"), 0u);
+    const std::vector<std::string> circles = IncludeCircles(graph);
+    EXPECT_TRUE(circles.empty()) << "files that include each other:\n" << Lines(circles);
+}
+
+TEST(IncludeScan, FindsEveryCircleOfIncludesOnceAndOnlyCircles) {
+    fixtures::ScratchDir scratch;
+    fs::create_directories("kit/web");
+    const auto write = [](const char* name, const char* text) { std::ofstream(name) << text; };
+    // input.cpp -> video.h, video.cpp -> system.h, system.cpp -> input.h: a circle through the
+    // files' sources. A source including its own header is none, nor are shared headers.
+    write("kit/input.h", "#pragma once\n#include \"kit/shared.h\"\n");
+    write("kit/input.cpp", "#include \"kit/input.h\"\n#include \"kit/video.h\"\n");
+    write("kit/video.h", "#pragma once\n#include \"kit/shared.h\"\n");
+    write("kit/video.cpp", "#include \"kit/video.h\"\n#include \"kit/system.h\"\n");
+    write("kit/system.h", "#pragma once\n");
+    write("kit/system.cpp", "#include \"kit/input.h\"\n#include <vector>\n");
+    write("kit/shared.h", "#pragma once\n#include <shared.h>\n#include \"missing.h\"\n");
+    // Two headers that include each other, one of them from its own folder.
+    write("kit/web/page.h", "#pragma once\n#include \"kit/web/touch.h\"\n");
+    write("kit/web/touch.h", "#pragma once\n#include \"page.h\"\n");
+    EXPECT_EQ(IncludeCircles(IncludeGraph(scratch.Path(), {"kit"})),
+              (std::vector<std::string>{
+                  "kit/input -> kit/video -> kit/system -> kit/input",
+                  "kit/web/page -> kit/web/touch -> kit/web/page",
+              }));
+    write("kit/system.cpp", "#include \"kit/system.h\"\n");
+    write("kit/web/touch.h", "#pragma once\n");
+    EXPECT_EQ(IncludeCircles(IncludeGraph(scratch.Path(), {"kit"})), std::vector<std::string>{});
 }
 
 TEST(IncludeScan, NamesTheFileAndLineOfEveryIncludePastTheSeam) {

@@ -274,7 +274,10 @@ async function main() {
     const name = `${what}: a message and a button to try again, nothing uncaught`;
     return run(name, () => fresh((context) => ownSite(async (url, setFault) => {
       setFault((u) => (u === file ? how : null));
-      const {page, errors} = await newPage(context, before);
+      // A stall is told after a bound of the check's own rather than the players' 20 s.
+      const {page, errors} = await newPage(
+          context,
+          how === 'stall' ? `window.brakkaTestHooks.stallMs = ${3000 * timeScale};` : before);
       // A stalled script holds the page's load event back for good.
       await page.goto(url, {waitUntil: 'domcontentloaded'});
       await waitFor(page, () => document.getElementById('load-failure'), 'no message', 40000);

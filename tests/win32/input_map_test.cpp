@@ -91,6 +91,26 @@ TEST(Win32Keys, MessagesGiveTheKitsKeysByLabelAndThePlayKeysByPlace) {
     }
 }
 
+// A key held while the window was in the background comes back as repeats (bit 30 set): the game
+// needs a fresh press, as on every backend.
+TEST(Win32Keys, RepeatsNeverPressAKeyAgain) {
+    constexpr LPARAM kRepeat = static_cast<LPARAM>(1u << 30);
+    kit::KeyPresses presses;
+    kit::ReleaseAllKeys();
+    const auto take = [&presses](UINT message, LPARAM flags) {
+        kit::TakeKey(&presses,
+                     win32kit::KeyEventFromMessage(message, 'Z', KeyParam(0x2C, false) | flags));
+        return kit::KeyDown(0x2C);
+    };
+    EXPECT_TRUE(take(WM_KEYDOWN, 0));
+    EXPECT_TRUE(take(WM_KEYDOWN, kRepeat));
+    kit::ReleaseAllKeys();  // the focus went away
+    EXPECT_FALSE(take(WM_KEYDOWN, kRepeat)) << "a repeat pressed Z again";
+    EXPECT_FALSE(take(WM_KEYUP, kRepeat));
+    EXPECT_TRUE(take(WM_KEYDOWN, 0));
+    EXPECT_FALSE(take(WM_KEYUP, kRepeat));
+}
+
 // The game's bits: down 0x1, left 0x2, right 0x4, up 0x8, button n at 1 << (n + 3).
 constexpr std::uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
 constexpr std::uint32_t Button(int n) {
