@@ -47,7 +47,9 @@ function scratchFolder(name) {
 
 // waitFor(target, predicate, what, timeoutMs, arg): polls predicate(arg) in the page or frame
 // until it holds; past the bound (times the time scale) fails with "WHAT within N ms".
+// A page of engines.js waits its own way.
 async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
+  if (target.waitFor) return target.waitFor(predicate, what, timeoutMs, arg);
   const bound = timeoutMs * timeScale;
   try {
     await target.waitForFunction(predicate, {timeout: bound, polling: 10}, arg);
