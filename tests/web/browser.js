@@ -71,6 +71,8 @@ function runProgram(main) {
     }
     process.exit(status);
   };
+  // Ended from outside (a timeout, Ctrl+C): what was started still ends.
+  for (const signal of ['SIGTERM', 'SIGINT']) process.on(signal, () => end(1));
   main().then(end, (e) => {
     console.error(e);
     return end(1);

@@ -14,7 +14,7 @@ const {timeScale} = require('./browser.js');
 // its time, and after each the refresh's true time and the game's frame count
 // (brakkaTestHooks.frames) noted in window.testDisplay. coarse rounds the clocks down to the
 // millisecond, as some browsers give them.
-function virtualDisplay(schedule, refreshes, coarse) {
+function virtualDisplay({schedule, refreshes, coarse}) {
   window.brakkaTestHooks = window.brakkaTestHooks || {soundTaps: true};
   let now = 1000;
   let reading = now;
@@ -149,7 +149,7 @@ function paceVerdict(f, hz, {jittered = false, real = false} = {}) {
   if (real) {
     const want = Math.min(60, hz);
     return {ok: Math.abs(f.perSecond - want) <= 0.01 * want && f.most === 1,
-            detail: `${describe(f)} on a ${hz} Hz display`};
+            detail: `${describe(f)} on a ${hz.toFixed(1)} Hz display`};
   }
   const whole = !jittered && Math.abs(hz - 60 * Math.round(hz / 60)) < 0.01 ? Math.round(hz / 60)
                                                                              : 0;
@@ -181,7 +181,7 @@ async function paceOnDisplay(newPage, url, schedule, {seconds = 10, coarse = fal
   const refreshes = Math.round(schedule.slice(0, -1).reduce((n, p) => n + p.seconds * p.hz, 0) +
                                (from - changeAt + seconds + 1) * last.hz);
   const page = await newPage();
-  await page.goto(url, {before: virtualDisplay, arg: [schedule, refreshes, coarse]});
+  await page.goto(url, {before: virtualDisplay, arg: {schedule, refreshes, coarse}});
   const display = await waitForDisplay(page, 120000);
   await page.close();
   const f = paceFigures(display, from * 1000, (from + seconds) * 1000);
@@ -201,7 +201,7 @@ async function paceOnRealDisplay(newPage, url, {seconds = 10} = {}) {
   const f = paceFigures(display, 500, (seconds + 0.5) * 1000);
   if (!f) throw new Error(`no ${seconds} s of frames on the browser's display`);
   const {times} = display;
-  const hz = Math.round(1000 * (times.length - 1) / (times[times.length - 1] - times[0]));
+  const hz = 1000 * (times.length - 1) / (times[times.length - 1] - times[0]);
   return {...f, hz};
 }
 

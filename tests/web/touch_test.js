@@ -4,22 +4,24 @@
 // dead zone and its diagonals, several fingers, cancelled touches, sound woken by a tap and the
 // sound switch, and no scroll or zoom.
 //
-// node touch_test.js --site DIR --replay BRAKKA_REPLAY_JS --data DIR [--chromium PATH]
+// node touch_test.js --engine ENGINE --site DIR --replay BRAKKA_REPLAY_JS --data DIR
 //                    [--shots DIR] [--only TEXT] [--junit FILE]
-// Prints a line per check and last "touch tests: N passed, M failed"; exits 1 on a failure.
+// Touch emulation is Chromium's alone: in the other engines every check is told as not run.
+// Prints a line per check and last "touch-ENGINE tests: N passed, M failed[, K not run]"; exits
+// 1 on a failure.
 // --shots keeps the screenshots of each device's title and round there.
 // --junit also writes the checks as a JUnit file, one test case each, for the test command.
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {launch, onExit, runProgram, scratchFolder, timeScale, waitFor} = require('./browser.js');
+const {onExit, runProgram, scratchFolder, timeScale, waitFor} = require('./browser.js');
+const {openEngine} = require('./engines.js');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
-const {checkList, readArgs} = require('./checks.js');
+const {readArgs, runChecks} = require('./checks.js');
 const {serve} = require('./serve.js');
 const {canvasNow, headlessGame, roundStartFrame} = require('./game_page.js');
 
 const args = readArgs('touch_test.js', ['site', 'replay', 'data']);
-const chromium = args.chromium || '/usr/bin/chromium';
 const shots = args.shots || '';
 const work = scratchFolder('touch');
 
@@ -56,8 +58,8 @@ const replay = headlessGame({replayProgram: args.replay, data: args.data, work})
 // the page counts as the player's own doing, which would let its sound start unasked.
 // With held the page seems to have no focus until window.testFocus is set, so the game runs no
 // frame: then only the page's layout for touch is waited for.
-async function openGame(browser, url, d, {pad = false, held = false} = {}) {
-  const page = await browser.newPage();
+async function openGame(engine, url, d, {pad = false, held = false} = {}) {
+  const page = (await engine.newPage()).raw;
   page.setDefaultNavigationTimeout(30000 * timeScale);
   if (d) {
     await page.emulate({viewport: {width: d.width, height: d.height, deviceScaleFactor: d.ratio,
@@ -215,7 +217,17 @@ function saveShot(page, name) {
 
 // ---- Checks ----
 
-const {check, run, finish} = checkList(args.only);
+// The table of checks, each run as it is named below (run(name, body)), in Chromium alone.
+const noTouch = {firefox: 'its driver emulates no touch screen',
+                 webkit: 'its driver emulates no touch screen'};
+const checks = [];
+let check = null;
+function run(name, body) {
+  checks.push({name, notIn: noTouch, body: (ctx) => {
+    check = ctx.check;
+    return body();
+  }});
+}
 
 const near = (a, b) => Math.abs(a - b) <= 1;
 const overlap = (a, b) => a.left < b.left + b.width && b.left < a.left + a.width &&
@@ -246,17 +258,24 @@ function layoutFaults(shown, d) {
 }
 
 async function main() {
-  const server = await serve({sites: {'/': args.site}});
-  onExit(() => server.close());
-  const site = `http://127.0.0.1:${server.address().port}/`;
-  if (shots) fs.mkdirSync(shots, {recursive: true});
-  // Chromium's own autoplay policy: no flag, so sound waits for the player.
-  const browser = await launch(chromium);
-  const titleFrame = replay('1 0\n', [0]).pictures[0];
+  // What the checks share, made when the first of them runs.
+  let site = null;
+  let browser = null;
+  let titleFrame = null;
   const titleColours = new Set();
-  for (let i = 0; i < titleFrame.rgba.length; i += 4) {
-    titleColours.add(titleFrame.rgba.readUInt32BE(i));
-  }
+  const open = async () => {
+    const server = await serve({sites: {'/': args.site}});
+    onExit(() => server.close());
+    site = `http://127.0.0.1:${server.address().port}/`;
+    if (shots) fs.mkdirSync(shots, {recursive: true});
+    // Chromium's own autoplay policy: no flag, so sound waits for the player.
+    browser = await openEngine('chromium');
+    titleFrame = replay('1 0\n', [0]).pictures[0];
+    for (let i = 0; i < titleFrame.rgba.length; i += 4) {
+      titleColours.add(titleFrame.rgba.readUInt32BE(i));
+    }
+    return {};
+  };
 
   for (const d of devices) {
     const name = `${d.name} ${d.width}x${d.height} at ${d.ratio}x: the picture where the rule ` +
@@ -504,7 +523,7 @@ async function main() {
 
   await run('a tap wakes the sound; M and the Sound button switch it', async () => {
     // A browser of its own, whose first page this is: nothing before the tap was the player's.
-    const own = await launch(chromium);
+    const own = await openEngine('chromium');
     const page = await openGame(own, site, device('phone-portrait'));
     const before = await page.evaluate(() => window.brakkaTestHooks.levels[0].state);
     const fingers = new Fingers(page);
@@ -579,7 +598,8 @@ async function main() {
     await page.close();
   });
 
-  return finish('touch', args.junit);
+  return runChecks({suite: `touch-${args.engine}`, engine: args.engine, checks, only: args.only,
+                    junit: args.junit, open});
 }
 
 runProgram(main);
