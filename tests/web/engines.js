@@ -173,9 +173,18 @@ class WebDriverPage {
       const poll = () => { let ok = false; try { ok = test(arg); } catch (e) { ok = false; }
         if (ok) done(true); else if (Date.now() > ${end}) done(false); else setTimeout(poll, 10); };
       poll();`;
-    // The driver's own script bound is longer than any wait asked of it.
-    const held = await this.send('POST', 'execute/async', {script, args: [arg]});
-    if (held !== true) throw new Error(`${what} within ${bound} ms`);
+    // The driver's own script bound is longer than any wait asked of it. A page that goes
+    // away while the script waits (the page starting itself again) is waited on anew.
+    while (Date.now() <= end) {
+      try {
+        if (await this.send('POST', 'execute/async', {script, args: [arg]}) === true) return;
+        break;
+      } catch (e) {
+        if (!/unload|no such frame|navigat/i.test(e.message)) throw e;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+    }
+    throw new Error(`${what} within ${bound} ms`);
   }
   key(type, code) {
     const value = webdriverKey(code);

@@ -5,21 +5,25 @@
 // that forbid eval, storage the browser refuses, Play again after Escape, and the page embedded
 // in another site's page.
 //
-// node site_test.js --site DIR --rebuilt-site DIR [--chromium PATH] [--keep DIR] [--only TEXT]
+// node site_test.js --engine ENGINE --site DIR --rebuilt-site DIR [--keep DIR] [--only TEXT]
 //                   [--junit FILE]
 // --rebuilt-site is the same site deployed again with another vorn.dat in its data package.
-// Prints a line per check and last "site tests: N passed, M failed"; exits 1 on a failure.
+// Offline and a new deployment run in every engine; the rest in Chromium, whose driver gives
+// them its browser contexts and DevTools, and are told as not run elsewhere.
+// Prints a line per check and last "site-ENGINE tests: N passed, M failed[, K not run]"; exits
+// 1 on a failure.
 // --junit also writes the checks as a JUnit file, one test case each, for the test command.
 // --keep writes screenshots of the load failure message and the end page there.
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {launch, onExit, runProgram, timeScale, waitFor} = require('./browser.js');
-const {checkList, readArgs} = require('./checks.js');
+const {onExit, runProgram, timeScale, waitFor} = require('./browser.js');
+const {readArgs, runChecks} = require('./checks.js');
+const {openEngine} = require('./engines.js');
+const {holdUntil: holdKeyUntil} = require('./game_page.js');
 const {serve} = require('./serve.js');
 
 const args = readArgs('site_test.js', ['site', 'rebuilt-site']);
-const chromium = args.chromium || '/usr/bin/chromium';
 const keep = args.keep || '';
 
 // The build a site's offline worker names.
@@ -94,28 +98,76 @@ function savePicture(page, name) {
 
 // ---- Checks ----
 
-const {check, run, finish} = checkList(args.only);
+// The table of checks, each run as it is named below: run(name, body, everywhere) in Chromium,
+// or in every engine; together(...) runs its checks side by side as one entry.
+const chromiumOnly = {firefox: 'written for Chromium\'s driver (contexts, DevTools) alone',
+                      webkit: 'written for Chromium\'s driver (contexts, DevTools) alone'};
+const checks = [];
+let check = null;
+function run(name, body, everywhere = false) {
+  checks.push({name, notIn: everywhere ? {} : chromiumOnly, body: (ctx) => {
+    check = ctx.check;
+    return body();
+  }});
+}
+function together(entries) {
+  checks.push({name: entries.map(([name]) => name).join('; '), notIn: chromiumOnly,
+               body: (ctx) => {
+                 check = ctx.check;
+                 return Promise.all(entries.map(([, body]) => body().catch(
+                     (e) => check(entries.find(([, b]) => b === body)[0], false, e.message))));
+               }});
+}
+
+// A page of engines.js on the site, the test hooks on, its errors kept; in context (a
+// Chromium browser context) when given.
+async function sitePage(engine, context, url) {
+  const page = await engine.newPage({context});
+  await page.goto(url, {before: () => { window.brakkaTestHooks = {}; }});
+  return page;
+}
+
+// S held until the next round has begun; Down held until it has ended (engines.js pages).
+async function playRoundIn(page) {
+  const count = (kind) => page.evaluate((k) => (window.brakkaTestHooks.sounds || []).filter(
+      (c) => c.kind === k && c.sound === 1).length, kind);
+  const rounds = await count('start');
+  await holdKeyUntil(page, 'KeyS', (n) => (window.brakkaTestHooks.sounds || []).filter(
+      (c) => c.kind === 'start' && c.sound === 1).length > n, 'S began no round', rounds);
+  const ends = await count('stop');
+  await holdKeyUntil(page, 'ArrowDown', (n) => (window.brakkaTestHooks.sounds || []).filter(
+      (c) => c.kind === 'stop' && c.sound === 1).length > n, 'Down did not end the round', ends);
+}
 
 async function main() {
   const sites = {'/': args.site};
   let fault = () => null;
-  const server = await serve({sites, fault: (url) => fault(url)});
-  onExit(() => server.close());
-  const site = `http://127.0.0.1:${server.address().port}/`;
-  if (keep) fs.mkdirSync(keep, {recursive: true});
-  // Keys scroll a page in one step, not in an animation that a later scroll could race.
-  const browser = await launch(chromium, {args: ['--disable-smooth-scrolling']});
+  let site = null;
+  let engine = null;
+  let browser = null;
+  const open = async () => {
+    const server = await serve({sites, fault: (url) => fault(url),
+                                preface: args.engine === 'webkit'});
+    onExit(() => server.close());
+    site = `http://127.0.0.1:${server.address().port}/`;
+    if (keep) fs.mkdirSync(keep, {recursive: true});
+    // Keys scroll a page in one step, not in an animation that a later scroll could race.
+    engine = await openEngine(args.engine, {args: ['--disable-smooth-scrolling']});
+    browser = engine.browser;
+    return {};
+  };
   const version = siteVersion(args.site);
   const rebuiltVersion = siteVersion(args['rebuilt-site']);
-  // Each check in a context of its own: a worker, a cache and storage of its own.
+  // Each check in a context of its own, where the engine's driver has them: a worker, a cache
+  // and storage of its own. Elsewhere the checks share the one profile.
   const fresh = async (body) => {
-    const context = await browser.createBrowserContext();
+    const context = engine.can.devtools ? await browser.createBrowserContext() : null;
     try {
       await body(context);
     } finally {
       sites['/'] = args.site;
       fault = () => null;
-      await context.close();
+      if (context) await context.close();
     }
   };
 
@@ -147,13 +199,13 @@ async function main() {
   });
 
   await run('offline', () => fresh(async (context) => {
-    const {page, errors} = await newPage(context);
-    await page.goto(site);
+    const page = await sitePage(engine, context, site);
     await started(page);
     await offlineReady(page);
     const online = await canvasText(page);
-    // The network off, and the server refusing everything in case anything still reaches it.
-    await page.setOfflineMode(true);
+    // The network off where the driver can, and the server refusing everything in case
+    // anything still reaches it.
+    if (engine.can.devtools) await page.raw.setOfflineMode(true);
     const asked = [];
     fault = (url) => {
       asked.push(url);
@@ -162,18 +214,22 @@ async function main() {
     await page.reload();
     await started(page);
     const title = await canvasText(page);
-    await playRound(page);
+    await playRoundIn(page);
     const build = await page.evaluate(() => document.documentElement.dataset.build);
+    const errors = await page.errors();
     check('offline after one visit: the title as online, a round played, from this build',
           title === online && build === version && errors.length === 0,
           `title ${title === online ? 'same' : 'differs'}, build ${build} (site ${version}), ` +
               `asked the server for ${JSON.stringify(asked)}, errors ${JSON.stringify(errors)}`);
-  }));
+    await page.close();
+  }), true);
 
   await run('a new deployment', () => fresh(async (context) => {
-    const {page, errors} = await newPage(context);
-    await page.goto(site);
+    const page = await sitePage(engine, context, site);
     await started(page);
+    // Where the checks share a profile, the high score an earlier round kept would hide the new
+    // build's.
+    await page.evaluate(() => localStorage.clear());
     await offlineReady(page);
     sites['/'] = args['rebuilt-site'];
     await page.reload();
@@ -186,13 +242,15 @@ async function main() {
       caches: await caches.keys(),
     }));
     const want = {high: 'd204000000000000', caches: [`brakka-vornathrix-${rebuiltVersion}`]};
+    const errors = await page.errors();
+    await page.close();
     check('a new deployment: the first visit after it plays the new build, its data, only its ' +
               'cache kept',
           JSON.stringify(seen) === JSON.stringify(want) && version !== rebuiltVersion &&
               errors.length === 0,
           `builds ${version} then ${rebuiltVersion}; vorn.dat ${seen.high}, caches ` +
               `${JSON.stringify(seen.caches)}, errors ${JSON.stringify(errors)}`);
-  }));
+  }), true);
 
   // The player has begun when the new build takes over (one of its files comes slowly, so that
   // its copy is made only after the key): the game goes on with the build it came from, without
@@ -269,15 +327,19 @@ async function main() {
     }
   }
 
+  // How long a failed or stalled file may take to show its message: past the page's stall
+  // bound (20 s without progress).
+  const stallMessageBound = 40000;
   let pictured = false;
   const failureCheck = ([what, file, how, before, text]) => {
     const name = `${what}: a message and a button to try again, nothing uncaught`;
-    return run(name, () => fresh((context) => ownSite(async (url, setFault) => {
+    return [name, () => fresh((context) => ownSite(async (url, setFault) => {
       setFault((u) => (u === file ? how : null));
       const {page, errors} = await newPage(context, before);
       // A stalled script holds the page's load event back for good.
       await page.goto(url, {waitUntil: 'domcontentloaded'});
-      await waitFor(page, () => document.getElementById('load-failure'), 'no message', 40000);
+      await waitFor(page, () => document.getElementById('load-failure'), 'no message',
+                    stallMessageBound);
       const shown = await page.evaluate(() => {
         const box = document.getElementById('load-failure');
         const button = box.querySelector('button');
@@ -306,11 +368,11 @@ async function main() {
             `"${shown.text}", button "${shown.button}" ${shown.width}x${shown.height} ` +
                 `${shown.focused ? 'focused' : 'not focused'}, frames ${shown.frames}, after ` +
                 `Try again: ${retried}, errors ${JSON.stringify(errors)}`);
-    })));
+    }))];
   };
 
   // The data package sent slowly: 21 s in all, never 20 s without progress. The game starts.
-  const slowCheck = () => run('a slow download', () => fresh((context) => ownSite(
+  const slowCheck = () => ['a slow download', () => fresh((context) => ownSite(
       async (url, setFault) => {
         setFault((u) => (u === '/brakka-vornathrix.data' ? 'slow' : null));
         const {page, errors} = await newPage(context);
@@ -323,11 +385,11 @@ async function main() {
         check('a slow download that goes on (21 s, a part every 3 s) is not cut: the game starts',
               message === '' && errors.length === 0,
               `message "${message}", errors ${JSON.stringify(errors)}`);
-      })));
+      }))];
 
-  for (const row of failures.filter((r) => r[2] !== 'stall')) await failureCheck(row);
+  for (const row of failures.filter((r) => r[2] !== 'stall')) run(...failureCheck(row));
   // The stalls and the slow download wait for the most part: side by side.
-  await Promise.all([...failures.filter((r) => r[2] === 'stall').map(failureCheck), slowCheck()]);
+  together([...failures.filter((r) => r[2] === 'stall').map(failureCheck), slowCheck()]);
 
   // The offline worker cannot install: the console says so and the game plays online.
   for (const [what, file] of [['sw.js refused', '/sw.js'],
@@ -503,7 +565,8 @@ async function main() {
     }
   }));
 
-  return finish('site', args.junit);
+  return runChecks({suite: `site-${args.engine}`, engine: args.engine, checks, only: args.only,
+                    junit: args.junit, open});
 }
 
 runProgram(main);
