@@ -58,6 +58,10 @@ async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
   }
 }
 
+// sleep(ms): a fixed time, only where time is the thing checked ("no frame for 0.7 s"); every
+// other wait is waitFor's.
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 // runProgram(main): runs main, whose result is the exit status, then ends everything started;
 // anything thrown is printed and the status is 1.
 function runProgram(main) {
@@ -79,4 +83,5 @@ function runProgram(main) {
   });
 }
 
-module.exports = {launch, onExit, runProgram, sandboxFlags, scratchFolder, timeScale, waitFor};
+module.exports = {launch, onExit, runProgram, sandboxFlags, scratchFolder, sleep, timeScale,
+                  waitFor};

@@ -133,7 +133,7 @@ function paceFigures({times, framesAfter}, from, to) {
   const b = inside[inside.length - 1];
   const seconds = (times[b] - times[a - 1]) / 1000;
   return {perSecond: (framesAfter[b] - framesAfter[a - 1]) / seconds, shortest, longest,
-          longestMs, most};
+          longestMs, most, refreshesPerSecond: inside.length / seconds};
 }
 
 const describe = (f) => `${f.perSecond.toFixed(2)} frames a second, gaps of ` +
@@ -200,9 +200,7 @@ async function paceOnRealDisplay(newPage, url, {seconds = 10} = {}) {
   await page.close();
   const f = paceFigures(display, 500, (seconds + 0.5) * 1000);
   if (!f) throw new Error(`no ${seconds} s of frames on the browser's display`);
-  const {times} = display;
-  const hz = 1000 * (times.length - 1) / (times[times.length - 1] - times[0]);
-  return {...f, hz};
+  return {...f, hz: f.refreshesPerSecond};
 }
 
 async function waitForDisplay(page, timeoutMs) {

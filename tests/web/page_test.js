@@ -14,7 +14,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {runProgram, scratchFolder} = require('./browser.js');
+const {runProgram, scratchFolder, sleep} = require('./browser.js');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {readArgs, runChecks} = require('./checks.js');
 const {serve} = require('./serve.js');
@@ -291,7 +291,7 @@ const checks = [
      await page.waitFor(() => document.hidden, 'the page was not hidden');
      const hidden = await hooks(page);
      // Time is what this checks: nothing runs for 0.7 s in a hidden tab.
-     await new Promise((resolve) => setTimeout(resolve, 700));
+     await sleep(700);
      const still = await hooks(page);
      await page.raw.bringToFront();
      await framesPass(page, 24, still.frames);
@@ -413,7 +413,7 @@ const checks = [
      await holdUntil(page, 'Escape', () => window.brakkaTestHooks.ended, 'the game did not end');
      const at = (await hooks(page)).frames;
      // Time is what this checks: no frame in the 0.3 s after the end.
-     await new Promise((resolve) => setTimeout(resolve, 300));
+     await sleep(300);
      const after = (await hooks(page)).frames;
      const text = await page.evaluate(() => {
        const ended = document.getElementById('ended');
@@ -433,7 +433,7 @@ const checks = [
                       {before: () => { window.brakkaTestHooks = {}; }});
       await page.waitFor(() => document.querySelector('dialog#message[open]'), 'no dialog');
       // Time is what this checks: 300 ms after the dialog opened, still no frame drawn.
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await sleep(300);
       const shown = await page.evaluate(() => {
         const dialog = document.querySelector('dialog#message');
         const canvas = document.getElementById('canvas');
@@ -519,15 +519,17 @@ const checks = [
      check(this.name, verdict.ok, verdict.detail);
    }},
 
-  // The engine's own display and clocks, as a player's browser gives them.
-  {name: 'on the browser\'s own display the game runs 60 frames a second',
+  // The engine's own display and clocks, as a player's browser gives them. A busy machine
+  // gives fewer refreshes than its display's 60 Hz: the game is held to a frame on every
+  // refresh it was given, up to 60 a second.
+  {name: 'on the browser\'s own display the game runs a frame a refresh, 60 a second at 60 Hz',
    async body({check, engine, site}) {
      const f = await paceOnRealDisplay(() => engine.newPage(), site);
      const verdict = paceVerdict(f, f.hz, {real: true});
      check(this.name, verdict.ok, verdict.detail);
    }},
-  {name: 'with fingerprinting resistance (clocks in 16.667 ms steps) the game runs 60 frames a ' +
-         'second',
+  {name: 'with fingerprinting resistance (clocks in 16.667 ms steps) the game still runs a frame ' +
+         'a refresh, 60 a second at 60 Hz',
    notIn: {chromium: 'a setting of Firefox', webkit: 'a setting of Firefox'},
    async body({check, site}) {
      const resisting = await openEngine('firefox',
