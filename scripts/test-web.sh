@@ -124,6 +124,7 @@ cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_
 # it took in its log, its checks in web-PROGRAM-ENGINE.xml.
 logs="$build/page-logs"
 mkdir -p "$logs"
+rm -f "$logs"/*.txt
 page_program() {
     local program="$1" engine="$2" begin=$SECONDS
     shift 2
@@ -156,6 +157,14 @@ for engine in "${engines[@]}"; do
 done
 
 echo
+# Each engine's checks apart, then the stage's one count.
+for engine in "${engines[@]}"; do
+    engine_files=()
+    for f in "$results"/web-*-"$engine".xml; do
+        [ ! -e "$f" ] || engine_files+=("$f")
+    done
+    [ ${#engine_files[@]} -eq 0 ] || say_tally "web $engine" "${engine_files[@]}" || true
+done
 if [ -n "$only" ]; then
     # Only the programs that had a check of that name left a file.
     files=()

@@ -5,7 +5,6 @@
 // verdict of the game's pace rule from the refreshes seen. Shared by the page test and the
 // browser bench.
 'use strict';
-const {timeScale} = require('./browser.js');
 
 // Given to the page before its scripts: from the page's first script on, refresh after refresh
 // on the schedule [{hz, seconds, jitter}] (each part `seconds` long from the game's first frame,
@@ -210,5 +209,4 @@ async function waitForDisplay(page, timeoutMs) {
                                framesAfter: window.testDisplay.framesAfter}));
 }
 
-module.exports = {jumpVerdict, paceFigures, paceOnDisplay, paceOnRealDisplay, paceVerdict,
-                  timeScale};
+module.exports = {jumpVerdict, paceFigures, paceOnDisplay, paceOnRealDisplay, paceVerdict};
