@@ -11,9 +11,9 @@
 // the last one until `refreshes` have run; jitter in ms puts each reading of the clock up to
 // that far off the refresh, as a busy machine reads it), each refresh's callbacks called with
 // its time, and after each the refresh's true time and the game's frame count
-// (brakkaTestHooks.frames) noted in window.testDisplay. coarse rounds the clocks down to the
-// millisecond, as some browsers give them.
-function virtualDisplay({schedule, refreshes, coarse}) {
+// (brakkaTestHooks.frames) noted in window.testDisplay. step (ms) rounds the clocks down to
+// its multiples, as browsers give them: 1, or 16.667 where they resist fingerprinting.
+function virtualDisplay({schedule, refreshes, step}) {
   window.brakkaTestHooks = window.brakkaTestHooks || {soundTaps: true};
   let now = 1000;
   let reading = now;
@@ -23,7 +23,7 @@ function virtualDisplay({schedule, refreshes, coarse}) {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return seed / 2147483648;
   };
-  const read = () => (coarse ? Math.floor(reading) : reading);
+  const read = () => (step ? Math.floor(reading / step) * step : reading);
   performance.now = read;
   Object.defineProperty(AnimationTimeline.prototype, 'currentTime',
                         {get: read, configurable: true});
@@ -170,17 +170,18 @@ function jumpVerdict({across, after}, fromHz, toHz) {
                   `${oldGap.toFixed(1)}), then ${steady.detail}`};
 }
 
-// The page at url on a virtual display following `schedule` ([{hz, seconds, jitter}]): the
-// figures over the 10 s that begin 2 s after the last change (0.5 s after the first frame when
-// the rate never changes), and with a change, `across` over the 2 s around it.
-async function paceOnDisplay(newPage, url, schedule, {seconds = 10, coarse = false} = {}) {
+// The page at url on a virtual display following `schedule` ([{hz, seconds, jitter}]), its
+// clocks in steps of `step` ms when given: the figures over the 10 s that begin `settle` s after
+// the first frame, or 2 s after the last change, and with a change, `across` over the 2 s
+// around it.
+async function paceOnDisplay(newPage, url, schedule, {seconds = 10, step = 0, settle = 0.5} = {}) {
   const changeAt = schedule.slice(0, -1).reduce((t, p) => t + p.seconds, 0);
-  const from = schedule.length > 1 ? changeAt + 2 : 0.5;
+  const from = schedule.length > 1 ? changeAt + 2 : settle;
   const last = schedule[schedule.length - 1];
   const refreshes = Math.round(schedule.slice(0, -1).reduce((n, p) => n + p.seconds * p.hz, 0) +
                                (from - changeAt + seconds + 1) * last.hz);
   const page = await newPage();
-  await page.goto(url, {before: virtualDisplay, arg: {schedule, refreshes, coarse}});
+  await page.goto(url, {before: virtualDisplay, arg: {schedule, refreshes, step}});
   const display = await waitForDisplay(page, 120000);
   await page.close();
   const f = paceFigures(display, from * 1000, (from + seconds) * 1000);
