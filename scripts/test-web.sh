@@ -6,7 +6,7 @@
 # programs side by side. The last line is "web tests: N passed, M failed[, K not run]"; the exit
 # status is non-zero on any failure.
 # BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog, the
-# load failure message, the end page) there; the touch tests' screenshots of each phone and
+# load failure message, the end page) there, a folder an engine; the touch tests' screenshots of each phone and
 # tablet are kept in build-web/touch-shots/.
 # --page-only skips the Node tests, for a repeated run of the page tests; --only TEXT runs only
 # the page checks whose name holds TEXT (and no Node test), from a fresh clone as well.

@@ -28,11 +28,12 @@ const paths = {
   webkitBrowser: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
 };
 
-// What each engine's headless mode and driver can do, for the checks that need it.
+// What each engine's driver can do, for the checks that need it: Chromium's DevTools (browser
+// contexts, network emulation, installability).
 const abilities = {
-  chromium: {devtools: true, touch: true, serviceWorkers: true, profile: true, tabs: true},
-  firefox: {devtools: false, touch: false, serviceWorkers: true, profile: true, tabs: false},
-  webkit: {devtools: false, touch: false, serviceWorkers: true, profile: false, tabs: false},
+  chromium: {devtools: true},
+  firefox: {devtools: false},
+  webkit: {devtools: false},
 };
 
 const navigationBound = () => 30000 * timeScale;
