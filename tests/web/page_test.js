@@ -90,6 +90,7 @@ const noSound = 'its Web Audio stays suspended with no sound device here';
 // A busy machine's headless display is no steady 60 Hz: in these engines the virtual display
 // alone judges the pace; Firefox's own is checked for its clocks, which it may make coarse.
 const ownDisplay = 'its pace is judged on the virtual display';
+const rateTable = 'the table of rates runs in Chromium; here 60 and 144 Hz';
 const soundless = (engine) => (engine.name === 'firefox' ? noSound : null);
 const checks = [
   {name: 'the title: caption, icon, hidden pointer, canvas = headless title frame',
@@ -504,10 +505,13 @@ const checks = [
   // The game's pace on displays of several rates, each refresh stepped by a virtual clock; the
   // clocks in whole ms as some browsers give them, or in 16.667 ms steps as Firefox's do when it
   // resists fingerprinting (judged after 2 s).
-  ...[[50], [60], [75], [90], [120], [144], [144, 1], [165], [240], [60, 50 / 3],
-      [144, 50 / 3]].map(([hz, step = 0]) => ({
+  // The whole table in Chromium; the others, whose part is only how they hand the page its
+  // refreshes and clocks, take the rows that show it, which keeps the stage within its time.
+  ...[[50, 0, true], [60], [75, 0, true], [90, 0, true], [120, 0, true], [144], [144, 1],
+      [165, 0, true], [240, 0, true], [60, 50 / 3], [144, 50 / 3]].map(([hz, step = 0, all]) => ({
     name: `on a ${hz} Hz display${step === 1 ? ', clocks in whole ms,' : ''}` +
           `${step > 1 ? ', clocks in 16.667 ms steps,' : ''} the game keeps its pace`,
+    notIn: all ? {firefox: rateTable, webkit: rateTable} : {},
     async body({check, engine, site}) {
       const f = await paceOnDisplay(() => engine.newPage(), site, [{hz}],
                                     {step, settle: step > 1 ? 2 : 0.5});
