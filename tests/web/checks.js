@@ -61,12 +61,15 @@ async function runChecks({suite, engine, checks, only, junit, open}) {
       notRun(c.name, why);
       continue;
     }
+    const begin = Date.now();
     try {
       if (!shared) shared = await open();
       await c.body({check, notRun, ...shared});
     } catch (e) {
       check(c.name, false, e.message);
     }
+    // Where the program's time goes, for whoever keeps the stage within its time.
+    console.log(`  (${((Date.now() - begin) / 1000).toFixed(1)} s: ${c.name})`);
   }
   const lines = results.map(({name, ok}) => `${ok} ${name.replace(/\s+/g, ' ')}\n`);
   const file = junit || path.join(require('os').tmpdir(), `brakka-${suite}-${process.pid}.xml`);
