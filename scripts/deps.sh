@@ -51,8 +51,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
 # tests in headless Chromium.
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev vorbis-tools googletest nodejs
                     node-terser python3)
-# npm comes with Debian's nodejs as a package of its own, and within other builds of node.
-WEB_TEST_PACKAGES=(chromium)
+# npm comes with Debian's nodejs as a package of its own, and within other builds of node. The
+# page is tested in Chromium, Firefox and WebKit; WebKit's windows need an X server and a window
+# manager to have the focus.
+WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb openbox)
 # stb_vorbis (libstb-dev) for the fuzz target of the page's sound decoder; fc-cache (fontconfig)
 # indexes the fonts before the window manager starts.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev

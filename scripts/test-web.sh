@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds build-web/ (scripts/build-web.sh), runs the unit tests and
 # the golden replays under Node (the PNG fixture table through stb_image, and every replay's
-# trace byte for byte the Linux one), then the page tests in Debian's headless Chromium driven
-# by puppeteer-core from npm. The last line is "web tests: N passed, M failed"; the exit status
-# is non-zero on any failure.
+# trace byte for byte the Linux one), then the page tests in each of the three engines players
+# use, Debian's Chromium, Firefox ESR and WebKitGTK (tests/web/engines.js), each engine's
+# programs side by side. The last line is "web tests: N passed, M failed[, K not run]"; the exit
+# status is non-zero on any failure.
 # BRAKKA_KEEP_WORK=DIR keeps the page tests' screenshots (title, round, game over, dialog, the
-# load failure message, the end page) there; the touch tests' screenshots of each phone and
+# load failure message, the end page) there, a folder an engine; the touch tests' screenshots of each phone and
 # tablet are kept in build-web/touch-shots/.
 # --page-only skips the Node tests, for a repeated run of the page tests; --only TEXT runs only
 # the page checks whose name holds TEXT (and no Node test), from a fresh clone as well.
@@ -33,11 +34,18 @@ build="$root/build-web"
 results="${BRAKKA_RESULTS:-$build/results}"
 mkdir -p "$results"
 node_result="$results/web-node.xml"
-page_result="$results/web-page.xml"
-touch_result="$results/web-touch.xml"
-site_result="$results/web-site.xml"
 sounds_result="$results/web-sounds.xml"
-rm -f "$node_result" "$page_result" "$touch_result" "$site_result" "$sounds_result"
+engines=(chromium firefox webkit)
+programs=(page touch site)
+# The page programs' JUnit files, one a program and engine: web-PROGRAM-ENGINE.xml.
+page_results=()
+for program in "${programs[@]}"; do
+    for engine in "${engines[@]}"; do
+        page_results+=("$results/web-$program-$engine.xml")
+    done
+done
+rm -f "$node_result" "$sounds_result" "$results"/web-page*.xml "$results"/web-touch*.xml \
+    "$results"/web-site*.xml
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -47,7 +55,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("$page_result" "$touch_result" "$site_result" "$sounds_result")
+files=("${page_results[@]}" "$sounds_result")
 if [ "$node_tests" -eq 1 ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -112,42 +120,55 @@ pack_site "$rebuilt" "${preloads[@]}" "$rebuilt/vorn.dat@/vorn.dat"
 rm "$rebuilt/vorn.dat"
 cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 
-# page_program LOG PROGRAM ARGS...: one page program in headless Chromium, its output and how
-# long it took in LOG.
-page_program() {
-    local log="$1" begin=$SECONDS
-    shift
-    NODE_PATH="$driver/node_modules" node "$@" --chromium "$(command -v chromium)" \
-        ${only:+--only "$only"} >"$log" 2>&1
-    echo "($(basename "$1"): $((SECONDS - begin)) s)" >>"$log"
-}
-
-# The three programs side by side, each with a browser of its own; their output follows in turn.
+# page_program PROGRAM ENGINE ARGS...: one page program in one engine, its output and how long
+# it took in its log, its checks in web-PROGRAM-ENGINE.xml.
 logs="$build/page-logs"
 mkdir -p "$logs"
-page_program "$logs/page.txt" "$root/tests/web/page_test.js" --site "$build/site" \
-    --missing-site "$missing" --damaged-site "$damaged" --single "$build/brakka-vornathrix.html" \
-    --replay "$build/brakka-replay.js" --data "$root/data" --junit "$page_result" \
-    ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"} &
-page_program "$logs/touch.txt" "$root/tests/web/touch_test.js" --site "$build/site" \
-    --replay "$build/brakka-replay.js" --data "$root/data" --shots "$build/touch-shots" \
-    --junit "$touch_result" &
-page_program "$logs/site.txt" "$root/tests/web/site_test.js" --site "$build/site" \
-    --rebuilt-site "$rebuilt" --junit "$site_result" \
-    ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"} &
+rm -f "$logs"/*.txt
+page_program() {
+    local program="$1" engine="$2" begin=$SECONDS
+    shift 2
+    NODE_PATH="$driver/node_modules" node "$root/tests/web/${program}_test.js" --engine "$engine" \
+        --junit "$results/web-$program-$engine.xml" "$@" ${only:+--only "$only"} \
+        >"$logs/$program-$engine.txt" 2>&1
+    echo "(${program}_test.js in $engine: $((SECONDS - begin)) s)" >>"$logs/$program-$engine.txt"
+}
+
+# Every program in every engine side by side, each with a browser of its own (WebKit's on an X
+# server of its own); their output follows in turn.
+for engine in "${engines[@]}"; do
+    page_program page "$engine" --site "$build/site" --missing-site "$missing" \
+        --damaged-site "$damaged" --single "$build/brakka-vornathrix.html" \
+        --replay "$build/brakka-replay.js" --data "$root/data" \
+        ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK/$engine"} &
+    page_program touch "$engine" --site "$build/site" --replay "$build/brakka-replay.js" \
+        --data "$root/data" --shots "$build/touch-shots" &
+    page_program site "$engine" --site "$build/site" --rebuilt-site "$rebuilt" \
+        ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK/$engine"} &
+done
 wait
-echo "== the page in headless Chromium"
-cat "$logs/page.txt"
-echo "== the page on emulated phones and tablets"
-cat "$logs/touch.txt"
-echo "== the site: installing, offline, a new deployment, load failures, embedding"
-cat "$logs/site.txt"
+for engine in "${engines[@]}"; do
+    echo "== the page in $engine"
+    cat "$logs/page-$engine.txt"
+    echo "== the page on emulated phones and tablets, in $engine"
+    cat "$logs/touch-$engine.txt"
+    echo "== the site in $engine: installing, offline, a new deployment, load failures, embedding"
+    cat "$logs/site-$engine.txt"
+done
 
 echo
+# Each engine's checks apart, then the stage's one count.
+for engine in "${engines[@]}"; do
+    engine_files=()
+    for f in "$results"/web-*-"$engine".xml; do
+        [ ! -e "$f" ] || engine_files+=("$f")
+    done
+    [ ${#engine_files[@]} -eq 0 ] || say_tally "web $engine" "${engine_files[@]}" || true
+done
 if [ -n "$only" ]; then
     # Only the programs that had a check of that name left a file.
     files=()
-    for f in "$page_result" "$touch_result" "$site_result"; do
+    for f in "${page_results[@]}"; do
         [ ! -e "$f" ] || files+=("$f")
     done
     if [ ${#files[@]} -eq 0 ]; then

@@ -102,10 +102,9 @@ expected+=("$results/windows-unit.xml" "$results/windows-window.xml")
 stage "the Debian package" bash "$root/scripts/test-deb.sh"
 expected+=("$results/deb.xml")
 
-stage "the browser: the Node build's tests and replays, the page in headless Chromium" \
+stage "the browser: the Node build's tests and replays, the page in Chromium, Firefox and WebKit" \
     bash "$root/scripts/test-web.sh"
-expected+=("$results/web-node.xml" "$results/web-page.xml" "$results/web-touch.xml"
-    "$results/web-site.xml")
+expected+=("$results/web-node.xml" "$results"/web-{page,touch,site}-{chromium,firefox,webkit}.xml)
 
 fuzz_targets=(fuzz_image fuzz_sound fuzz_page_sound fuzz_high_score fuzz_replay_script)
 fuzz_build() {

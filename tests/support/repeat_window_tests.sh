@@ -31,7 +31,7 @@ fi
 
 # failures_table SERIES_DIR: each test's runs and failures over the series, from its JUnit files.
 failures_table() {
-    junit_results "$1"/*/*.xml | awk '{ passed = $1; sub(/^[01] /, ""); runs[$0]++
+    junit_results "$1"/*/*.xml | awk '$1 == "-" { next } { passed = $1; sub(/^[01] /, ""); runs[$0]++
         bad[$0] += 1 - passed } END { for (t in runs)
         printf "%-60s %3d runs %3d failed\n", t, runs[t], bad[t] }' | sort
 }
@@ -85,7 +85,7 @@ for ((run = 1; run <= runs; run++)); do
     begin=$SECONDS
     before="$(load)"
     run_once "$dir" >"$dir/log.txt" 2>&1
-    read -r passed failed < <(tally "$dir"/*.xml)
+    read -r passed failed _ < <(tally "$dir"/*.xml)
     echo "run $run: $passed passed, $failed failed, $((SECONDS - begin)) s, load $before -> $(load)" |
         tee -a "$series/runs.txt"
 done

@@ -6,27 +6,31 @@
 
 junit_cases=()
 
-# tally JUNIT_FILE...: prints "PASSED FAILED" over every test case of the files; a file that is
-# missing or holds no test case counts as one failure, so a stage that ran nothing cannot pass.
+# tally JUNIT_FILE...: prints "PASSED FAILED NOT_RUN" over every test case of the files; a file
+# that is missing or holds no test case counts as one failure, so a stage that ran nothing cannot
+# pass. A case that was not run (skipped) is neither passed nor failed.
 tally() {
-    local file passed=0 failed=0 counts good bad
+    local file passed=0 failed=0 skipped=0 counts good bad none
     for file in "$@"; do
-        counts="$(junit_results "$file" | awk '{ n++; ok += $1 } END { print ok + 0, n - ok }')"
-        read -r good bad <<<"${counts:-0 0}"
-        if [ $((good + bad)) -eq 0 ]; then
+        counts="$(junit_results "$file" | awk '$1 == "-" { s++; next } { n++; ok += $1 }
+            END { print ok + 0, n - ok, s + 0 }')"
+        read -r good bad none <<<"${counts:-0 0 0}"
+        if [ $((good + bad + none)) -eq 0 ]; then
             bad=1
         fi
         passed=$((passed + good))
         failed=$((failed + bad))
+        skipped=$((skipped + none))
     done
-    echo "$passed $failed"
+    echo "$passed $failed $skipped"
 }
 
-# junit_results JUNIT_FILE...: a line "PASSED NAME" for each test case (PASSED is 1 or 0, NAME
-# as the file has it); nothing for a file that is missing.
+# junit_results JUNIT_FILE...: a line "PASSED NAME" for each test case (PASSED is 1, 0, or - for
+# a case not run; NAME as the file has it); nothing for a file that is missing.
 junit_results() {
     awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
-        print ($0 ~ /status="run"/) ? 1 : 0, name }' "$@" 2>/dev/null
+        print ($0 ~ /status="run"/) ? 1 : ($0 ~ /status="notrun"|<skipped/) ? "-" : 0, name }' \
+        "$@" 2>/dev/null
 }
 
 # junit_times JUNIT_FILE...: a line "SECONDS NAME" for each test case that gives its time
@@ -36,7 +40,7 @@ junit_times() {
         match($0, /name="[^"]*"/); print t, substr($0, RSTART + 6, RLENGTH - 7) }' "$@" 2>/dev/null
 }
 
-# junit_case NAME PASSED: one test case for junit_save (PASSED is 1 or 0).
+# junit_case NAME PASSED: one test case for junit_save (PASSED is 1 or 0, or - when not run).
 junit_case() { junit_cases+=("$2 $1"); }
 
 # junit_save FILE SUITE: writes the cases given so far as a JUnit file, one test case each.
@@ -50,6 +54,8 @@ junit_save() {
             name="$(x_xml "${case#* }")"
             if [ "$ok" = 1 ]; then
                 echo "<testcase name=\"$name\" status=\"run\"></testcase>"
+            elif [ "$ok" = - ]; then
+                echo "<testcase name=\"$name\" status=\"notrun\"><skipped/></testcase>"
             else
                 echo "<testcase name=\"$name\" status=\"fail\"><failure message=\"failed\"/></testcase>"
             fi
@@ -59,13 +65,14 @@ junit_save() {
 }
 x_xml() { sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g; s/"/\&quot;/g' <<<"$1"; }
 
-# say_tally NAME JUNIT_FILE...: the stage's last line, "NAME tests: N passed, M failed"; true
-# when none failed.
+# say_tally NAME JUNIT_FILE...: the stage's last line, "NAME tests: N passed, M failed" and ", K
+# not run" when some were not; true when none failed.
 say_tally() {
-    local name="$1" passed failed
+    local name="$1" passed failed skipped rest=""
     shift
-    read -r passed failed < <(tally "$@")
-    echo "${name:+$name }tests: $passed passed, $failed failed"
+    read -r passed failed skipped < <(tally "$@")
+    [ "$skipped" -eq 0 ] || rest=", $skipped not run"
+    echo "${name:+$name }tests: $passed passed, $failed failed$rest"
     [ "$failed" -eq 0 ]
 }
 
@@ -91,11 +98,13 @@ junit_failure() {
     junit_cases=("${kept[@]}")
 }
 
-# Run as a command: `bash tally.sh save FILE SUITE` writes the cases given on stdin, a line
-# "PASSED NAME" each, as junit_save does; for the programs that are not shell scripts.
+# Run as a command, for the programs that are not shell scripts: `bash tally.sh save FILE SUITE`
+# writes the cases given on stdin, a line "PASSED NAME" each, as junit_save does, then says the
+# tally of that file as say_tally does, and its status is say_tally's.
 if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = save ]; then
     while read -r passed name; do
         junit_case "$name" "$passed"
     done
     junit_save "$2" "$3"
+    say_tally "$3" "$2"
 fi

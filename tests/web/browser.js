@@ -47,7 +47,9 @@ function scratchFolder(name) {
 
 // waitFor(target, predicate, what, timeoutMs, arg): polls predicate(arg) in the page or frame
 // until it holds; past the bound (times the time scale) fails with "WHAT within N ms".
+// A page of engines.js waits its own way.
 async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
+  if (target.waitFor) return target.waitFor(predicate, what, timeoutMs, arg);
   const bound = timeoutMs * timeScale;
   try {
     await target.waitForFunction(predicate, {timeout: bound, polling: 10}, arg);
@@ -55,6 +57,10 @@ async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
     throw new Error(`${what} within ${bound} ms`);
   }
 }
+
+// sleep(ms): a fixed time, only where time is the thing checked ("no frame for 0.7 s"); every
+// other wait is waitFor's.
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // runProgram(main): runs main, whose result is the exit status, then ends everything started;
 // anything thrown is printed and the status is 1.
@@ -69,10 +75,13 @@ function runProgram(main) {
     }
     process.exit(status);
   };
+  // Ended from outside (a timeout, Ctrl+C): what was started still ends.
+  for (const signal of ['SIGTERM', 'SIGINT']) process.on(signal, () => end(1));
   main().then(end, (e) => {
     console.error(e);
     return end(1);
   });
 }
 
-module.exports = {launch, onExit, runProgram, sandboxFlags, scratchFolder, timeScale, waitFor};
+module.exports = {launch, onExit, runProgram, sandboxFlags, scratchFolder, sleep, timeScale,
+                  waitFor};

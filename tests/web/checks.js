@@ -1,9 +1,16 @@
-// The command line and the checks of a page test program: a line for each check, run groups
-// that fail as a check when they throw, and the tally, printed last as "NAME tests: N passed,
-// M failed" and written as a JUnit file for the test command by its own writer (tally.sh).
+// The command line of a page test program and its table of named checks, run in one engine.
+//
+// A check is {name, body, notIn}: body(ctx) runs it and reports through ctx.check(name, ok,
+// detail), once or for each thing it shows; a body that throws fails as a check of its own
+// name; ctx.notRun(name, why) tells a part it cannot run here. notIn names the engines it cannot run in, each with why ({webkit: 'no touch
+// emulation'}): there it is reported as not run, with the reason in its name, never as passed.
+// Every case goes into the program's JUnit file, named "ENGINE: NAME"; the counts, and the
+// last line "SUITE tests: N passed, M failed[, K not run]", are the one tally's (tally.sh),
+// read from that file.
 'use strict';
 const childProcess = require('child_process');
 const path = require('path');
+const {engineNames} = require('./engines.js');
 
 // readArgs(program, required): the program's --name value pairs; the paths it cannot go
 // without made absolute, and a missing one ends the program with status 2.
@@ -19,44 +26,58 @@ function readArgs(program, required) {
     }
     args[name] = path.resolve(args[name]);
   }
+  args.engine = args.engine || 'chromium';
+  if (!engineNames.includes(args.engine)) {
+    console.error(`${program}: --engine is one of ${engineNames.join(', ')}`);
+    process.exit(2);
+  }
   return args;
 }
 
-// checkList(only): check(name, ok, detail), run(name, body) (skipped unless its name holds
-// `only`, where given) and finish(suite, junitFile), which returns the exit status: 0 when
-// every check passed and one did run.
-function checkList(only) {
+// runChecks({suite, engine, checks, only, junit, open}): each check whose name holds `only`
+// (all when not given) in the table's order; open() starts what the checks share (the engine,
+// the server) and is called only when a check is to run, and its result is ctx.shared. Returns
+// the exit status: non-zero when a check failed or, with `only`, none of this table is named so.
+async function runChecks({suite, engine, checks, only, junit, open}) {
   const results = [];
-  function check(name, ok, detail) {
-    results.push({name, ok});
-    console.log(`${ok ? 'PASS' : 'FAIL'}: ${name}${detail ? ` (${detail})` : ''}`);
+  const check = (name, ok, detail) => {
+    results.push({name: `${engine}: ${name}`, ok: ok ? 1 : 0});
+    console.log(`${ok ? 'PASS' : 'FAIL'}: ${engine}: ${name}${detail ? ` (${detail})` : ''}`);
+  };
+  const chosen = checks.filter((c) => !only || c.name.includes(only));
+  if (only && chosen.length === 0) {
+    console.log(`${suite} tests: none named "${only}"`);
+    return 0;
   }
-  async function run(name, body) {
-    if (only && !name.includes(only)) return;
+  // A part of a check that cannot run here, told as not run.
+  const notRun = (name, why) => {
+    results.push({name: `${engine}: ${name} (not run: ${why})`, ok: '-'});
+    console.log(`NOT RUN: ${engine}: ${name} (${why})`);
+  };
+  let shared = null;
+  for (const c of chosen) {
+    const why = (c.notIn || {})[engine];
+    if (why) {
+      notRun(c.name, why);
+      continue;
+    }
+    const begin = Date.now();
     try {
-      await body();
+      if (!shared) shared = await open();
+      await c.body({check, notRun, ...shared});
     } catch (e) {
-      check(name, false, e.message);
+      check(c.name, false, e.message);
     }
+    // Where the program's time goes, for whoever keeps the stage within its time.
+    console.log(`  (${((Date.now() - begin) / 1000).toFixed(1)} s: ${c.name})`);
   }
-  // With `only` matching none of this program's checks there is nothing to count: no file.
-  function finish(suite, junitFile) {
-    const passed = results.filter((r) => r.ok).length;
-    if (only && results.length === 0) {
-      console.log(`${suite} tests: none named "${only}"`);
-      return 0;
-    }
-    if (junitFile) writeJunit(junitFile, suite, results);
-    console.log(`${suite} tests: ${passed} passed, ${results.length - passed} failed`);
-    return results.length === passed && passed > 0 ? 0 : 1;
-  }
-  return {check, run, finish};
+  const lines = results.map(({name, ok}) => `${ok} ${name.replace(/\s+/g, ' ')}\n`);
+  const file = junit || path.join(require('os').tmpdir(), `brakka-${suite}-${process.pid}.xml`);
+  const said = childProcess.spawnSync(
+      'bash', [path.join(__dirname, '../support/tally.sh'), 'save', file, suite],
+      {input: lines.join(''), stdio: ['pipe', 'inherit', 'inherit']});
+  if (!junit) require('fs').rmSync(file, {force: true});
+  return said.status === 0 ? 0 : 1;
 }
 
-function writeJunit(file, suite, results) {
-  const lines = results.map(({name, ok}) => `${ok ? 1 : 0} ${name.replace(/\s+/g, ' ')}\n`);
-  childProcess.execFileSync('bash', [path.join(__dirname, '../support/tally.sh'), 'save', file,
-                                     suite], {input: lines.join('')});
-}
-
-module.exports = {checkList, readArgs};
+module.exports = {readArgs, runChecks};

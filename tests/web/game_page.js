@@ -71,5 +71,59 @@ async function roundStartFrame(page) {
       (s) => s.kind === 'start' && s.sound === 1).frame);
 }
 
+// The page's test hooks, set before its scripts: the frames, input and sounds noted, the sound
+// levels tapped, and with pad a first pad the test sets through window.testPad (null while
+// unplugged).
+function testHooks(withPad) {
+  window.brakkaTestHooks = {soundTaps: true};
+  if (withPad) {
+    window.testPad = null;
+    Navigator.prototype.getGamepads = function() { return [window.testPad]; };
+  }
+}
+
+// openGame(engine, url, {width, height, pad, context}): a page of engines.js with the test
+// hooks on, the game's first frames run. Where the hooks could not come first (a file:// page
+// in WebKit) they are set once the page has loaded, and the frames are noted from then on.
+async function openGame(engine, url, {width = 640, height = 400, pad = false, context} = {}) {
+  const page = await engine.newPage({width, height, context});
+  await page.goto(url, {before: testHooks, arg: pad});
+  await page.evaluate(() => { window.brakkaTestHooks = window.brakkaTestHooks || {}; });
+  await page.waitFor(() => window.brakkaTestHooks.frames >= 3, 'the game did not start');
+  return page;
+}
+
+// What the hooks noted so far.
+const hooks = (page) => page.evaluate(() => ({
+  frames: window.brakkaTestHooks.frames,
+  sounds: window.brakkaTestHooks.sounds || [],
+  levels: window.brakkaTestHooks.levels || [],
+  ended: !!window.brakkaTestHooks.ended,
+}));
+
+// Waits until the game has run `n` frames past frame `from` (the frame now when not given).
+async function framesPass(page, n, from = null) {
+  const at = from === null ? await page.evaluate(() => window.brakkaTestHooks.frames) : from;
+  await waitFor(page, (until) => window.brakkaTestHooks.frames >= until, `${n} more frames`,
+                20000, at + n);
+}
+
+// Waits for a frame that read the input bits `bits`.
+function waitForInput(page, bits, what) {
+  return waitFor(page, (b) => (window.brakkaTestHooks.input || []).slice(-1)[0] === b,
+                 `${what}: no frame read 0x${bits.toString(16)}`, 20000, bits);
+}
+
+// A key held until predicate holds in the page: a press is too short for a frame to see.
+async function holdUntil(page, key, predicate, what, arg = null, timeoutMs = 20000) {
+  await page.keyDown(key);
+  try {
+    await waitFor(page, predicate, what, timeoutMs, arg);
+  } finally {
+    await page.keyUp(key);
+  }
+}
+
 // sandboxFlags for the bench, which starts its browsers itself.
-module.exports = {canvasNow, headlessGame, roundStartFrame, sandboxFlags};
+module.exports = {canvasNow, framesPass, headlessGame, holdUntil, hooks, openGame,
+                  roundStartFrame, sandboxFlags, testHooks, waitForInput};

@@ -21,8 +21,11 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // request. headers are sent with every page and file. With gzip, a site's files
 // go gzipped to a browser that takes it, as a web server sends them. latency (ms) holds every
 // answer back that long, as a distant server's would be, for every request the browser makes,
-// its offline worker's as well as the page's.
-function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = false, latency = 0}) {
+// its offline worker's as well as the page's. With preface, every HTML page begins with the
+// test's script of the tab (engines.js: for an engine whose driver cannot run a script before
+// the page's own) and /brakka-test-blank.html is an empty page to leave that script from.
+function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = false, latency = 0,
+                preface = false}) {
   // Each file compressed once while its bytes stay the same.
   const packed = new Map();
   const gzipped = (file, bytes) => {
@@ -41,9 +44,14 @@ function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = fals
       response.end();
       return;
     }
+    if (preface && url === '/brakka-test-blank.html') {
+      response.writeHead(200, {'Content-Type': 'text/html'});
+      response.end('<!doctype html><title>blank</title>');
+      return;
+    }
     if (pages[url] !== undefined) {
       response.writeHead(200, {...headers, 'Content-Type': 'text/html'});
-      response.end(pages[url]);
+      response.end(preface ? withPreface(pages[url]) : pages[url]);
       return;
     }
     const prefix = prefixes.find((p) => url.startsWith(p));
@@ -62,6 +70,7 @@ function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = fals
       return;
     }
     let bytes = fs.readFileSync(file);
+    if (preface && file.endsWith('.html')) bytes = Buffer.from(withPreface(bytes.toString()));
     if (broken === 'damage') bytes = bytes.subarray(0, bytes.length >> 1);
     const sent = {...headers, 'Content-Type': types[path.extname(file)] || 'text/plain'};
     if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
@@ -101,6 +110,19 @@ function serve({sites, pages = {}, fault = () => null, headers = {}, gzip = fals
     }
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The tab's test script, then the page's errors kept where the test can read them.
+const prefaceScript = `<script>(function() {
+  window.brakkaTestErrors = [];
+  window.addEventListener('error', function(e) { window.brakkaTestErrors.push(e.message); });
+  window.addEventListener('unhandledrejection',
+                          function(e) { window.brakkaTestErrors.push(String(e.reason)); });
+  var before = sessionStorage.getItem('brakka-test-before');
+  if (before) (0, eval)(before);
+})();</script>`;
+function withPreface(html) {
+  return html.replace(/<head>/i, (head) => head + prefaceScript);
 }
 
 module.exports = {serve};
