@@ -292,8 +292,9 @@ run('a new deployment once the player has begun', () => fresh(async (context) =>
             `${JSON.stringify(during.caches)}, errors ${JSON.stringify(errors)}`);
 }));
 
-// The file refused, cut off, damaged or stalled (no progress for the stall bound), or no WebAssembly at
-// all: the message, the button, no error; with the fault gone, the button starts the game.
+// The file refused, cut off, damaged or stalled (no progress for the stall bound), or no
+// WebAssembly at all: the message, the button, no error; with the fault gone, the button
+// starts the game.
 const failures = [
   ['brakka-vornathrix.data refused', '/brakka-vornathrix.data', 'refuse', null,
    /brakka-vornathrix\.data was refused/],
@@ -336,7 +337,8 @@ const failureCheck = ([what, file, how, before, text]) => {
     setFault((u) => (u === file ? how : null));
     // A stall is told after a bound of the check's own rather than the players' 20 s.
     const {page, errors} = await newPage(
-        context, how === 'stall' ? `window.brakkaTestHooks.stallMs = ${3000 * timeScale};` : before);
+        context,
+        how === 'stall' ? `window.brakkaTestHooks.stallMs = ${3000 * timeScale};` : before);
     // A stalled script holds the page's load event back for good.
     await page.goto(url, {waitUntil: 'domcontentloaded'});
     await waitFor(page, () => document.getElementById('load-failure'), 'no message',
