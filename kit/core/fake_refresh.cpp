@@ -38,8 +38,12 @@ bool ReadList(const char* path, FakeRefresh* out, std::string* why) {
             entry.intervalMs = std::strtod(first.c_str(), &end);
             good = *end == '\0' && entry.intervalMs >= 0.5 && entry.intervalMs <= 1000.0;
             if (good && words >> second) {
-                good = second.size() > 1 && second[0] == 'x' &&
-                       std::sscanf(second.c_str() + 1, "%ld", &entry.count) == 1 &&
+                // "xN" or "x N"
+                std::string count = second.substr(second[0] == 'x' ? 1 : 0);
+                if (second == "x" && !(words >> count)) {
+                    count.clear();
+                }
+                good = second[0] == 'x' && std::sscanf(count.c_str(), "%ld", &entry.count) == 1 &&
                        entry.count >= 1;
             }
         }

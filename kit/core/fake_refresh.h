@@ -6,7 +6,7 @@
 //   busy the machine is;
 // - list:PATH: on the virtual clock, refreshes whose intervals the file lists, from virtual
 //   time 0: one entry a line, "MS" (an interval of MS ms to the next refresh, 0.5 to 1000) or
-//   "MS xN" (N such intervals), or "fast N" (the next N presents return at once, 0.05 ms each,
+//   "MS xN" or "MS x N" (N such intervals), or "fast N" (the next N presents return at once, 0.05 ms each,
 //   as a window not yet shown gives them; the intervals go on from the last of them). Blank
 //   lines and lines from "#" are skipped. After the last entry its interval repeats.
 #pragma once
