@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -328,12 +327,6 @@ TEST_P(PacerTable, SixtyFramesASecondAsEvenlyAsTheDisplayAllows) {
     } else {
         // Where the rate keeps changing only the frames a second are judged over 10 s.
         stretches = {{row.alternate ? 0.0 : hz, row.judgeFromS, row.seconds}};
-    }
-    if (std::getenv("PACER_DEBUG") != nullptr) {
-        for (std::size_t i = 1; i < frames.size(); ++i) {
-            std::printf("%.4f %ld %ld\n", frames[i].seconds, frames[i].refresh,
-                        frames[i].refresh - frames[i - 1].refresh);
-        }
     }
     for (const pacing::Stretch& s : stretches) {
         const pacing::Figures f = pacing::Measure(frames, s, display.missed);
