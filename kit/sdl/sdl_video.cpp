@@ -52,9 +52,10 @@ kit::Placement PlaceInClient(int clientWidth, int clientHeight) {
 // no GPU stack. BRAKKA_PRESENT=surface or BRAKKA_PRESENT=vsync forces one path.
 // Kept so for a display of 0 Hz: it is nearly always a machine without a GPU driver (a virtual
 // X server, a remote desktop), where a vsync renderer is Mesa's software GL, whose presents are
-// held back on no display's beat and which would make the first window slower and some 100 MB
-// larger; the 16 ms floor there gives 62.5 frames a second. A real screen that reports 0 Hz
-// gets the same (a frame in 25 never shown on a 60 Hz one) unless BRAKKA_PRESENT=vsync.
+// held back on no display's beat and which would make the first window slower and six times
+// larger (about 100 MB at its peak against 16 MB under Xvfb); the 16 ms floor there gives 62.5
+// frames a second. A real screen that reports 0 Hz gets the same (a frame in 25 never shown on a 60
+// Hz one) unless BRAKKA_PRESENT=vsync.
 bool WantVsyncPath() {
     const char* forced = std::getenv("BRAKKA_PRESENT");
     if (forced != nullptr && std::strcmp(forced, "surface") == 0) {
