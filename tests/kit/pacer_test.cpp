@@ -26,7 +26,7 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kOriginMs = 1234.5;
 
 enum class Loop { kPage, kPresent };
-enum class Burst { kNone, kElevenInARow, kNineOfSixteen, kElevenMidRun };
+enum class Burst { kNone, kElevenInARow, kNineOfSixteen, kElevenMidRun, kAlways };
 
 struct Row {
     std::string name;
@@ -200,6 +200,8 @@ bool FastPresent(const Desktop& d) {
             return n < 11;
         case Burst::kNineOfSixteen:
             return n < 16 && ((1 << n) & 0b0101101101011011) != 0;
+        case Burst::kAlways:
+            return true;
         default:
             return false;
     }
@@ -523,6 +525,35 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, PacerTable, ::testing::ValuesIn(AllRows()), RowName);
+
+// A present that never waits (no compositor, a vsync that does not wait): the frame loop's 16 ms
+// floor paces the game, 62.5 frames a second, never two frames sooner than 16 ms apart (on the
+// kit's millisecond clock), and
+// each frame asks the present once more at most, so nothing spins.
+TEST(PacerNoWait, APresentThatNeverWaitsFallsBackToTheFloor) {
+    Row row;
+    row.hz = 144.0;
+    row.burst = Burst::kAlways;
+    row.seconds = 12.0;
+    Display display(row);
+    int presents = 0;
+    const std::vector<pacing::ShownFrame> frames = RunDesktop(row, &display, &presents);
+    const pacing::Figures f = pacing::Measure(frames, {0.0, 1.0, row.seconds});
+    double shortestMs = 1e9;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        // The first presents tell that the present does not wait.
+        if (frames[i - 1].seconds >= 0.1) {
+            shortestMs = std::min(shortestMs, (frames[i].seconds - frames[i - 1].seconds) * 1000.0);
+        }
+    }
+    std::printf("pacer no-wait present: %s, shortest %.2f ms, %d presents for %zu frames\n",
+                pacing::Describe(f).c_str(), shortestMs, presents, frames.size());
+    EXPECT_NEAR(f.fewestPerSecond, 62.5, 0.7);
+    EXPECT_NEAR(f.mostPerSecond, 62.5, 0.7);
+    // The floor counts the kit's whole milliseconds.
+    EXPECT_GE(shortestMs, 15.0);
+    EXPECT_LE(presents, 2 * static_cast<int>(frames.size()) + 3);
+}
 
 // One time given twice is one refresh, however new the pacer.
 TEST(Pacer, OneTimeTwiceIsOneRefresh) {
