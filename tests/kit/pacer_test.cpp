@@ -50,6 +50,7 @@ struct Row {
     double failAtS = 0.0;  // presents fail for failS
     double failS = 0.0;
     bool followsPresent = false;  // a display whose refreshes follow the present, 7-17 ms apart
+    bool someShort = false;       // with it, 16.667 ms apart but one in ten 8 ms
     bool unevenWork = false;
     double seconds = 14.0;
     double judgeFromS = 2.0;
@@ -129,9 +130,13 @@ class Display {
   private:
     void Advance() {
         // A display that follows the page's frames refreshes anywhere from 7 to 17 ms apart.
-        const double period = row_.followsPresent
-                                  ? std::uniform_real_distribution<double>(7.0, 17.0)(random_)
-                                  : 1000.0 / HzAt(Seconds(last_));
+        double period = 1000.0 / HzAt(Seconds(last_));
+        if (row_.followsPresent && row_.someShort) {
+            period =
+                std::uniform_real_distribution<double>(0.0, 1.0)(random_) < 0.1 ? 8.0 : kFrameMs;
+        } else if (row_.followsPresent) {
+            period = std::uniform_real_distribution<double>(7.0, 17.0)(random_);
+        }
         last_ = count_ == 0 && last_ == 0.0 ? kOriginMs : last_ + period;
         ++count_;
     }
@@ -459,6 +464,14 @@ std::vector<Row> AllRows() {
             r.hz = 144.0;
             add(r, "following the present");
         }
+    }
+    {
+        Row r;
+        r.loop = Loop::kPage;
+        r.followsPresent = true;
+        r.someShort = true;
+        r.hz = 60.0;
+        add(r, "following the present, one in ten 8 ms");
     }
     Row page;
     page.loop = Loop::kPage;
