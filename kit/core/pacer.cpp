@@ -28,6 +28,11 @@ constexpr double kLateBias = 0.4;
 constexpr double kOffBeat = 0.35;
 // Of the last 8 readings, this many off the beat: the rate has changed.
 constexpr int kOffBeatToLose = 3;
+// A beat lost within this many readings was lost young; a beat kept this long is a display's.
+constexpr int kYoungBeat = 32;
+constexpr int kSteadyBeat = 128;
+// After two young losses in a row: a whole ring of readings, twice as close on the beat.
+constexpr int kYoungLossesForStrict = 2;
 // How fast old readings are forgotten: a fine clock's beat follows a drifting display within a
 // second; a coarse clock's readings are averaged over several seconds.
 constexpr double kForgetFine = 1.0 / 64.0;
@@ -89,8 +94,9 @@ void Remember(Pacer* p, double ms) {
 }
 
 // How well the readings sit on a beat of about `period`: each given the refresh the beat puts
-// it on, then the line fitted through them. False when they do not sit on it.
-bool FitBeat(const double* r, int n, double period, double* index, double* slope) {
+// it on, then the line fitted through them. False when they do not sit on it, within `within`
+// of the usual closeness.
+bool FitBeat(const double* r, int n, double period, double within, double* index, double* slope) {
     for (int pass = 0; pass < 2; ++pass) {
         index[0] = 0.0;
         double phase = r[0];
@@ -127,7 +133,7 @@ bool FitBeat(const double* r, int n, double period, double* index, double* slope
                 worst = std::max(worst, off);
             }
             *slope = period;
-            return std::sqrt(squares / n) <= kBeatRms && worst <= kBeatWorst;
+            return std::sqrt(squares / n) <= kBeatRms * within && worst <= kBeatWorst;
         }
     }
     return false;
@@ -138,7 +144,8 @@ bool FitBeat(const double* r, int n, double period, double* index, double* slope
 bool FindBeat(Pacer* p) {
     double r[Pacer::kRing];
     const int n = Readings(*p, r);
-    if (n < kReadingsForBeat) {
+    const bool strict = p->youngLosses >= kYoungLossesForStrict;
+    if (n < (strict ? Pacer::kRing : kReadingsForBeat)) {
         return false;
     }
     double candidates[Pacer::kRing * 4];
@@ -160,7 +167,7 @@ bool FindBeat(Pacer* p) {
         }
         tried = candidates[c];
         double slope = 0.0;
-        if (!FitBeat(r, n, candidates[c], index, &slope)) {
+        if (!FitBeat(r, n, candidates[c], strict ? 0.5 : 1.0, index, &slope)) {
             continue;
         }
         ClearBeat(p);
@@ -169,6 +176,7 @@ bool FindBeat(Pacer* p) {
         }
         p->locked = true;
         p->index = index[n - 1];
+        p->beatAge = 0;
         return true;
     }
     return false;
@@ -188,8 +196,12 @@ double PlaceFine(Pacer* p, double nowMs, double* period) {
         const bool onBeat = n >= 1 && std::fabs(off) <= kOffBeat;
         p->offBeat = (p->offBeat << 1 | (onBeat ? 0u : 1u)) & 0xffu;
         p->index = index;
+        if (++p->beatAge == kSteadyBeat) {
+            p->youngLosses = 0;
+        }
         if (Count(p->offBeat) >= kOffBeatToLose) {
             // A new rate: found afresh from the last few readings, which are of it.
+            p->youngLosses = p->beatAge < kYoungBeat ? p->youngLosses + 1 : 0;
             ClearBeat(p);
             p->ringCount = std::min(p->ringCount, kOffBeatToLose);
         } else if (onBeat) {

@@ -41,6 +41,11 @@ struct Pacer {
     double sxy = 0.0;
     // Which of the last 8 readings fell off the beat; enough of them and it is found afresh.
     std::uint32_t offBeat = 0;
+    // Readings since the beat was found, and how many beats in a row were lost young: a display
+    // without a steady rate (one that follows the present) seems to have one now and then, and
+    // a beat is then found only from more readings that sit closer on it.
+    int beatAge = 0;
+    int youngLosses = 0;
 
     // When the next frame is due (ms), 60 a second from the first; and the refresh of the last.
     double dueMs = 0.0;
