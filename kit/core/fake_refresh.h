@@ -5,10 +5,10 @@
 //   the kit's millisecond clock then reads, so that a frame lands on the same refreshes however
 //   busy the machine is;
 // - list:PATH: on the virtual clock, refreshes whose intervals the file lists, from virtual
-//   time 0: one entry a line, "MS" (an interval of MS ms to the next refresh, 0.5 to 1000) or
-//   "MS xN" or "MS x N" (N such intervals), or "fast N" (the next N presents return at once, 0.05 ms each,
-//   as a window not yet shown gives them; the intervals go on from the last of them). Blank
-//   lines and lines from "#" are skipped. After the last entry its interval repeats.
+//   time 0: one entry a line, "MS" (an interval of MS ms to the next refresh, 0.5 to 1000),
+//   "MS xN" or "MS x N" (N such intervals), or "fast N" (the next N presents return at once,
+//   0.05 ms each, as a window not yet shown gives them; the intervals go on from the last of
+//   them). Blank lines and lines from "#" are skipped. After the last entry its interval repeats.
 #pragma once
 
 #include <cstddef>
