@@ -339,6 +339,7 @@ bool PaceRefresh(Pacer* p, double nowMs) {
         p->fastInRow = 0;
         p->dueMs = nowMs + kFrameMs;
         p->lastFrameMs = nowMs;
+        p->justRan = true;
         if (first || p->coarseClock || !p->locked) {
             ClearBeat(p);
             p->ringCount = 0;
@@ -368,10 +369,6 @@ bool PaceRefresh(Pacer* p, double nowMs) {
         p->coarseClock ? PlaceCoarse(p, nowMs, &period) : PlaceFine(p, nowMs, &period);
     NoteShown(p, at, period);
     return FrameDue(p, at, period);
-}
-
-double LearnedPeriodMs(const Pacer& pacer) {
-    return pacer.locked ? Slope(pacer) : 0.0;
 }
 
 void NoteUnpacedFrame(Pacer* p, double nowMs) {

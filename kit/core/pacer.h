@@ -69,9 +69,6 @@ struct Pacer {
 // refresh, and nothing made up after a stall.
 bool PaceRefresh(Pacer* pacer, double nowMs);
 
-// The period learned (ms), 0 while there is no beat.
-double LearnedPeriodMs(const Pacer& pacer);
-
 // Called when a frame ran without the pacer (the frame loop's own floor paced it) at nowMs: the
 // next is due a frame later, and the beat is found afresh from the refreshes that come next.
 void NoteUnpacedFrame(Pacer* pacer, double nowMs);
