@@ -57,9 +57,10 @@ int ClearDrawTarget();
 // refresh after refresh, until the one the kit picks for the next frame: 60 frames a second on
 // any display of 60 Hz or more, as evenly as its rate allows (every 2nd refresh at 120 Hz; 2, 3,
 // 2, 3, 2 at 144 Hz), one a refresh below 60 Hz, never two on one refresh. The rate is learned
-// from the refreshes, never taken from what the display reports. Where there is no vertical
-// blank (no compositor, a window surface without vsync, a vsync that does not wait) it returns
-// at once and the frame loop's 16 ms floor paces the game. 0, or -1 once the window has been
+// from the refreshes as a beat, never taken from what the display reports, and followed as it
+// changes. Where there is no vertical blank (no compositor, a window surface without vsync, a
+// vsync that does not wait, a window not yet shown) it returns at once and the frame loop's
+// 16 ms floor paces the game, for as long as that lasts. 0, or -1 once the window has been
 // closed or when presenting fails (the frame goes on either way).
 int PresentFrame();
 // Called by Run every frame after PresentFrame, twice: to work out the frame's wait and to
@@ -127,7 +128,7 @@ void ShowMessageBox(const char* text, const char* caption);
 // Called by Run every frame that took less than 16 ms, for the rest of them. Blocks the thread
 // for about ms milliseconds; 0 or less returns at once. While PresentFrame keeps the display's
 // beat it returns at once: the floor would break that beat (two refreshes of a 144 Hz display
-// are 13.9 ms).
+// are 13.9 ms). The 25 ms sleeps of the wait in the background always sleep.
 void SleepMilliseconds(int ms);
 // Called by WriteHighScore at every round end. Replaces the contents of the file at path (made
 // when missing) with size bytes, whole: after a crash or a power cut at any moment the file

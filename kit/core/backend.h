@@ -8,7 +8,14 @@
 //   their place, and leaves the backend only the full-screen switch. A pad's buttons are
 //   reported by name (kit::HoldNamedButton) or, for a pad the platform does not recognise, in
 //   its own order, and numbered by the core. A desktop's pump stands still in the background
-//   through kit::WaitForFocus (kit/core/focus_wait.h);
+//   through kit::WaitForFocus (kit/core/focus_wait.h), whose 25 ms sleeps are backend::Sleep's
+//   own, so that a window in the background sleeps;
+// - pacing: the core's paced present (kit/core/paced_present.h) holds each frame until the
+//   display refresh the pacer picks, sleeps the frame loop's floor only where the present does
+//   not keep the display's beat, and stands in a made-up display (BRAKKA_FAKE_REFRESH); the
+//   backend gives it its clock, its sleep (Sleep below), a present that waits for a refresh
+//   (Present below) and one that shows the frame again, and says where its refreshes come from
+//   (Refreshes below);
 // - sound: its device pulls the kit's mixer through kit::MixOutput, or, where the platform
 //   plays each voice itself, takes each sound's samples through kit::SoundSamples
 //   (kit/core/ops_sound.h);
@@ -25,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/paced_present.h"
 #include "kit/core/sound.h"
 
 namespace kit {
@@ -88,11 +96,18 @@ void MoveCursor(int x, int y);
 int Pump();
 // Called by IsKeyDown and ReadPadInput before they read the input state.
 void WaitWhileInactive();
-// Called by PresentFrame with the back screen: width x height pixels of 0x00RRGGBB.
+// Called by PresentFrame with the back screen: width x height pixels of 0x00RRGGBB. Where the
+// window's present can wait for the display's refresh, it returns at that refresh; the core then
+// holds the frame (kit/core/paced_present.h).
 int Present(const std::uint32_t* pixels, int width, int height);
+// Called by InitKit once Start has opened the window: where the backend's refreshes come from,
+// its fine clock and the present that shows the frame again (the core fills in the sleep).
+kit::RefreshSource Refreshes();
 
-// Any millisecond counter; the core keeps its low 31 bits.
+// Any millisecond counter; the core keeps its low 31 bits, and a made-up display's virtual
+// clock stands in for it.
 std::uint32_t Milliseconds();
+// Blocks for ms milliseconds (0 or less: at once); the page's returns at once.
 void Sleep(int ms);
 void MessageBox(const char* text, const char* caption);
 

@@ -8,6 +8,7 @@ namespace kit {
 void WaitForFocus(void (*drain)(), bool (*inBackground)()) {
     drain();
     while (inBackground()) {
+        // The backend's own sleep, never the frame loop's paced one: it really sleeps.
         backend::Sleep(25);
         drain();
     }

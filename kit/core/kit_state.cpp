@@ -1,4 +1,4 @@
-// The kit's own state: whether it runs, and the window Run recorded.
+// The kit's own state: whether it runs, the window Run recorded and how its presents are paced.
 #include "kit/core/kit_state.h"
 
 namespace kit {
@@ -6,6 +6,7 @@ namespace {
 
 bool started = false;
 WindowSettings settings;
+PacedPresent pacing;
 
 }  // namespace
 
@@ -18,6 +19,10 @@ void MarkKitStarted(bool value) {
 
 WindowSettings& RecordedWindow() {
     return settings;
+}
+
+PacedPresent& WindowPacing() {
+    return pacing;
 }
 
 }  // namespace kit

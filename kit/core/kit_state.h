@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/core/backend.h"
+#include "kit/core/paced_present.h"
 
 namespace kit {
 
@@ -15,5 +16,8 @@ void MarkKitStarted(bool started);
 // The caption, icon and mode Run recorded before InitKit: the window operations fill it in,
 // InitKit opens the window it describes.
 WindowSettings& RecordedWindow();
+
+// How the window's presents are paced, from InitKit to EndKit.
+PacedPresent& WindowPacing();
 
 }  // namespace kit

@@ -1,4 +1,5 @@
 // The kit's start and stop, its message pump, clock, sleep and message box.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "kit/core/kit_state.h"
 #include "kit/core/ops_image.h"
 #include "kit/core/ops_sound.h"
+#include "kit/core/paced_present.h"
 #include "kit/core/random.h"
 #include "kit/core/screen.h"
 #include "kit/kit.h"
@@ -23,6 +25,9 @@ int InitKit() {
         std::fprintf(stderr, "%s\n", why.c_str());
         return -1;
     }
+    kit::RefreshSource refreshes = backend::Refreshes();
+    refreshes.sleepMs = backend::Sleep;
+    kit::StartPacing(&kit::WindowPacing(), refreshes);
     kit::MarkKitStarted(true);
     kit::ReleaseAllKeys();
     kit::SetPad(kit::PadState{});
@@ -36,6 +41,8 @@ int EndKit() {
     }
     kit::MarkKitStarted(false);
     kit::ForgetImages();
+    kit::StopPacing(&kit::WindowPacing());
+    kit::WindowPacing() = kit::PacedPresent{};
     // The device closes first, so that what it played to the end is what the game left playing.
     const int result = backend::Stop();
     kit::ForgetSounds();
@@ -48,15 +55,15 @@ int PumpMessages() {
 }
 
 int NowMilliseconds(int /*flag*/) {
-    return static_cast<int>(backend::Milliseconds() & 0x7fffffffu);
+    const std::uint32_t ms = kit::PacedMilliseconds(kit::WindowPacing(), backend::Milliseconds());
+    return static_cast<int>(ms & 0x7fffffffu);
 }
 
 void ShowMessageBox(const char* text, const char* caption) {
     backend::MessageBox(text, caption);
 }
 
+// Where the present keeps the display's beat, the frame loop's floor would break it.
 void SleepMilliseconds(int ms) {
-    if (ms > 0) {
-        backend::Sleep(ms);
-    }
+    kit::PacedSleep(&kit::WindowPacing(), ms);
 }

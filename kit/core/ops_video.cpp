@@ -4,6 +4,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/kit_state.h"
+#include "kit/core/paced_present.h"
 #include "kit/core/screen.h"
 #include "kit/kit.h"
 
@@ -81,5 +82,10 @@ int PresentFrame() {
         return -1;
     }
     const kit::Screen& back = kit::BackScreen();
-    return backend::Present(back.pixels.data(), back.width, back.height);
+    const int result = backend::Present(back.pixels.data(), back.width, back.height);
+    // The frame stays up until the refresh the pacer picks for the next one.
+    if (result == 0) {
+        kit::HoldFrame(&kit::WindowPacing());
+    }
+    return result;
 }

@@ -1,52 +1,47 @@
-// Holding each presented frame until the refresh the pacer picks; the made-up refresh for trying
-// it where the machine has none.
+// Holding each presented frame until the refresh the pacer picks.
 #include "kit/core/paced_present.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace kit {
 namespace {
 
-// A made-up refresh asked for as "HZ" or "HZ/virtual", from 1 to 1000 Hz.
-void ReadFakeRefresh(PacedPresent* p, const char* text) {
-    if (text == nullptr || *text == '\0') {
-        return;
-    }
-    char* end = nullptr;
-    const double hz = std::strtod(text, &end);
-    const bool virtualClock = std::strcmp(end, "/virtual") == 0;
-    if (!(hz >= 1.0 && hz <= 1000.0) || (*end != '\0' && !virtualClock)) {
-        std::fprintf(stderr, "brakka: BRAKKA_FAKE_REFRESH=%s is not HZ or HZ/virtual; ignored\n",
-                     text);
-        return;
-    }
-    p->fakePeriodMs = 1000.0 / hz;
-    p->virtualClock = virtualClock;
-}
+// Readings closer than this came from a present that did not wait; this many in a row and
+// the frame loop's floor takes over.
+constexpr double kNoWaitMs = 0.5;
+constexpr int kNoWaitsForFloor = 3;
 
 double NowMs(const PacedPresent& p) {
-    return p.virtualClock ? p.virtualMs : p.clockMs();
+    return p.fake.virtualClock ? p.virtualMs : p.source.clockMs();
 }
 
-// Waits for the made-up refresh after now; the time it came.
+// Waits for the made-up display's next refresh; the time it came.
 double WaitFakeRefresh(PacedPresent* p) {
     const double now = NowMs(*p);
-    // Just past a tick, floating error must not make it the one waited for.
-    const double at = (std::floor(now / p->fakePeriodMs + 1e-6) + 1.0) * p->fakePeriodMs;
-    if (p->virtualClock) {
+    const double at = NextFakeRefresh(&p->fake, now);
+    if (p->fake.virtualClock) {
         p->virtualMs = at;
         return at;
     }
-    for (double left = at - now; left > 0.0; left = at - p->clockMs()) {
-        p->sleepMs(static_cast<int>(std::ceil(left)));
+    for (double left = at - now; left > 0.0; left = at - p->source.clockMs()) {
+        p->source.sleepMs(static_cast<int>(std::ceil(left)));
     }
-    return p->clockMs();
+    return p->source.clockMs();
 }
 
-bool PacesFrames(const PacedPresent& p) {
-    return (p.verticalBlank || p.fakePeriodMs > 0.0) && InStepWithDisplay(p.pacer);
+// Shows the frame once more and waits for the refresh; false when the present cannot.
+bool ShowAgain(PacedPresent* p, double* at) {
+    if (p->fake.on) {
+        *at = WaitFakeRefresh(p);
+        return true;
+    }
+    if (p->source.showAgain == nullptr || !p->source.showAgain()) {
+        return false;
+    }
+    *at = NowMs(*p);
+    return true;
 }
 
 void Note(PacedPresent* p, double at, bool nextMayGo) {
@@ -56,22 +51,24 @@ void Note(PacedPresent* p, double at, bool nextMayGo) {
     p->framesShown = 0;
 }
 
-// The pacer's answer for a refresh at `at`, noted in the log.
-bool FrameRunsAfter(PacedPresent* p, double at) {
-    const bool runs = PaceRefresh(&p->pacer, at);
-    Note(p, at, runs);
-    return runs;
+bool MayWait(const PacedPresent& p) {
+    return p.source.window && (p.fake.on || p.source.presentWaits);
 }
 
 }  // namespace
 
-void StartPacing(PacedPresent* p, bool verticalBlank, double (*clockMs)(), void (*sleepMs)(int)) {
+void StartPacing(PacedPresent* p, const RefreshSource& source) {
     StopPacing(p);
     *p = PacedPresent{};
-    p->verticalBlank = verticalBlank;
-    p->clockMs = clockMs;
-    p->sleepMs = sleepMs;
-    ReadFakeRefresh(p, std::getenv("BRAKKA_FAKE_REFRESH"));
+    p->source = source;
+    if (!source.window) {
+        return;
+    }
+    std::string why;
+    if (!ReadFakeRefresh(std::getenv("BRAKKA_FAKE_REFRESH"), &p->fake, &why)) {
+        std::fprintf(stderr, "brakka: %s; ignored\n", why.c_str());
+        p->fake = FakeRefresh{};
+    }
     const char* log = std::getenv("BRAKKA_REFRESH_LOG");
     if (log != nullptr && *log != '\0') {
         // Binary: the same lines on every system, "\n" alone at their end.
@@ -86,42 +83,58 @@ void StopPacing(PacedPresent* p) {
     }
 }
 
-void HoldFrame(PacedPresent* p, bool (*showAgain)()) {
+void HoldFrame(PacedPresent* p) {
     ++p->framesShown;
-    if (!PacesFrames(*p)) {
-        Note(p, NowMs(*p), true);
+    if (!MayWait(*p)) {
+        if (p->source.window) {
+            Note(p, NowMs(*p), true);
+        }
         return;
     }
-    const bool fake = p->fakePeriodMs > 0.0;
     // A real present has already waited for its refresh; a made-up one is waited for here.
-    double at = fake ? WaitFakeRefresh(p) : p->clockMs();
-    while (!FrameRunsAfter(p, at) && InStepWithDisplay(p->pacer)) {
-        if (fake) {
-            at = WaitFakeRefresh(p);
-        } else if (showAgain()) {
-            at = p->clockMs();
-        } else {
-            // The vertical blank has gone (composition turned off, say): the floor takes over.
-            p->verticalBlank = false;
+    double at = p->fake.on ? WaitFakeRefresh(p) : NowMs(*p);
+    if (p->onFloor) {
+        // The floor paced this frame; one more present says whether the wait is back.
+        NoteUnpacedFrame(&p->pacer, at);
+        Note(p, at, true);
+        double again = 0.0;
+        if (!ShowAgain(p, &again) || again - at < kNoWaitMs) {
+            return;
+        }
+        p->onFloor = false;
+        at = again;
+    }
+    for (;;) {
+        const bool runs = PaceRefresh(&p->pacer, at);
+        Note(p, at, runs);
+        if (runs) {
+            return;
+        }
+        if (p->pacer.fastInRow >= kNoWaitsForFloor || !ShowAgain(p, &at)) {
+            p->onFloor = true;
             return;
         }
     }
 }
 
-bool SleepPaced(PacedPresent* p, int ms) {
-    if (PacesFrames(*p)) {
-        return true;
+bool KeepsBeat(const PacedPresent& p) {
+    return MayWait(p) && !p.onFloor;
+}
+
+void PacedSleep(PacedPresent* p, int ms) {
+    if (ms <= 0 || KeepsBeat(*p)) {
+        return;
     }
-    if (p->virtualClock) {
-        p->virtualMs += ms > 0 ? ms : 0;
-        return true;
+    if (p->fake.virtualClock) {
+        p->virtualMs += ms;
+        return;
     }
-    return false;
+    p->source.sleepMs(ms);
 }
 
 std::uint32_t PacedMilliseconds(const PacedPresent& p, std::uint32_t own) {
-    return p.virtualClock ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.virtualMs))
-                          : own;
+    return p.fake.virtualClock ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.virtualMs))
+                               : own;
 }
 
 }  // namespace kit

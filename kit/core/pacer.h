@@ -1,42 +1,76 @@
 // The frame pacer: on which of the display's refreshes the game runs its next frame, so that it
-// runs 60 frames a second on any display of 60 Hz or faster, as evenly as the display allows.
-// It learns the display's period from the refreshes themselves; it never calls the platform.
+// runs 60 frames a second on any display of 60 Hz or faster, as evenly as the display allows, and
+// one a refresh below 60 Hz. It follows the refreshes as a beat: where they should fall, with a
+// period learned from the refreshes themselves, so that a late reading, jitter, a missed refresh
+// or the frame's own work moves no frame. It never calls the platform.
 #pragma once
+
+#include <cstdint>
 
 namespace kit {
 
 struct Pacer {
-    // The refresh period learned so far (ms), 0 while too few refreshes have been seen; and how
-    // many intervals it stands on since it was last learned afresh.
-    double periodMs = 0.0;
-    int samples = 0;
-    // The last intervals between refreshes, oldest overwritten first, to notice a new rate.
-    static constexpr int kRecent = 16;
-    double recent[kRecent] = {};
-    int recentCount = 0;
-    int recentNext = 0;
     bool seen = false;
-    double lastRefreshMs = 0.0;
+    double lastReadMs = 0.0;
+    // Readings that came this close after the one before, in a row: the same refresh seen again,
+    // or a present that did not wait.
+    int fastInRow = 0;
+
+    // The clock's grain: the smallest step seen between two readings, and which of the last 32
+    // readings equalled the one before. A clock of 4 ms or coarser (a browser that resists
+    // fingerprinting) gives the same time to several refreshes; each call is then a refresh.
+    double grainMs = 0.0;
+    std::uint32_t sameReadings = 0;
+    bool coarseClock = false;
+    double coarseFromMs = 0.0;
+
+    // The last readings, oldest overwritten first, from which a beat is found.
+    static constexpr int kRing = 16;
+    double ring[kRing] = {};
+    int ringCount = 0;
+    int ringNext = 0;
+
+    // The beat: refresh `index` on a line through the readings (a least-squares fit that forgets
+    // old readings), whose slope is the period.
+    bool locked = false;
+    double index = 0.0;
+    double weight = 0.0;
+    double meanIndex = 0.0;
+    double meanMs = 0.0;
+    double sxx = 0.0;
+    double sxy = 0.0;
+    // Which of the last 8 readings fell off the beat; enough of them and it is found afresh.
+    std::uint32_t offBeat = 0;
+    // Readings since the beat was found, and how many beats in a row were lost young: a display
+    // without a steady rate (one that follows the present) seems to have one now and then, and
+    // a beat is then found only from more readings that sit closer on it.
+    int beatAge = 0;
+    int youngLosses = 0;
+
+    // When the next frame is due (ms), 60 a second from the first; and the refresh of the last.
+    double dueMs = 0.0;
     double lastFrameMs = 0.0;
-    // Game time the display owes since the last frame (ms), where frames are spread evenly.
-    double owedMs = 0.0;
-    // Refreshes since the last frame, and N while every Nth refresh carries a frame (a display
-    // at a whole multiple of 60 Hz), else 0.
-    int sinceFrame = 0;
-    int everyNth = 0;
-    // Refreshes came faster than any display gives them: the present does not wait.
-    bool noVerticalBlank = false;
+    // N while the display runs at a whole multiple N of 60 Hz, where every Nth refresh carries
+    // a frame; else 0.
+    int wholeMultiple = 0;
+    // How many refreshes after the frame's refresh its picture usually reaches the display (the
+    // first refresh seen after it), over the last frames: one seen later was held up by a
+    // missed refresh, and the next frame keeps its distance from where it really was shown.
+    static constexpr int kOffsets = 8;
+    long offsets[kOffsets] = {};
+    int offsetCount = 0;
+    int offsetNext = 0;
+    bool justRan = false;
 };
 
-// Called by a backend with the time (ms, any origin, the same clock each time) of every display
-// refresh it sees: a page's refresh callback, or the return of a present that waits for the
+// Called with the time (ms, any origin, the same clock each time) of every display refresh the
+// backend sees: a page's refresh callback, or the return of a present that waits for the
 // vertical blank. True when the game runs its next frame on this refresh; never twice for one
 // refresh, and nothing made up after a stall.
 bool PaceRefresh(Pacer* pacer, double nowMs);
 
-// False once the refreshes came faster than any display's: a present that does not wait. The
-// pacer then runs a frame on a refresh only when 16 ms have passed since the last, and a
-// backend that can sleep leaves the pace to the frame loop's own 16 ms floor.
-bool InStepWithDisplay(const Pacer& pacer);
+// Called when a frame ran without the pacer (the frame loop's own floor paced it) at nowMs: the
+// next is due a frame later, and the beat is found afresh from the refreshes that come next.
+void NoteUnpacedFrame(Pacer* pacer, double nowMs);
 
 }  // namespace kit

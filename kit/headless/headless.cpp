@@ -129,6 +129,11 @@ void Sleep(int ms) {
     clockMs += static_cast<std::uint32_t>(ms);
 }
 
+// Nothing to keep step with: the frame loop's floor alone, on the kit's own clock.
+kit::RefreshSource Refreshes() {
+    return kit::RefreshSource{};
+}
+
 void MessageBox(const char* text, const char* caption) {
     messageBoxes.push_back(std::string(caption) + ": " + text);
     std::fprintf(stderr, "%s\n", text);

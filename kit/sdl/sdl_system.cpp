@@ -113,14 +113,11 @@ void WaitWhileInactive() {
 }
 
 std::uint32_t Milliseconds() {
-    return kit::PacedMilliseconds(sdlkit::Pacing(), SDL_GetTicks());
+    return SDL_GetTicks();
 }
 
-// Where the present keeps the display's beat, the frame loop's floor would break it.
 void Sleep(int ms) {
-    if (!kit::SleepPaced(&sdlkit::Pacing(), ms)) {
-        SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0u);
-    }
+    SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0u);
 }
 
 void MessageBox(const char* text, const char* caption) {

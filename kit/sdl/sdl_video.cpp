@@ -14,7 +14,6 @@
 #include "kit/core/backend.h"
 #include "kit/core/changed_rows.h"
 #include "kit/core/image.h"
-#include "kit/core/paced_present.h"
 #include "kit/core/scale.h"
 #include "kit/kit.h"
 #include "kit/sdl/sdl_window_closed.h"
@@ -42,7 +41,6 @@ int screenWidth = 640;
 int screenHeight = 400;
 // Where the back screen goes in the client on the vsync path, in the client's real pixels.
 SDL_Rect shownAt{};
-kit::PacedPresent pacing;
 
 // Where the back screen goes in the client, in the client's real pixels.
 kit::Placement PlaceInClient(int clientWidth, int clientHeight) {
@@ -52,6 +50,12 @@ kit::Placement PlaceInClient(int clientWidth, int clientHeight) {
 // Frames go through an SDL_Renderer with vsync when the display reports its refresh rate, else
 // (as under Xvfb, which reports 0 Hz) straight into the window's software surface, which loads
 // no GPU stack. BRAKKA_PRESENT=surface or BRAKKA_PRESENT=vsync forces one path.
+// Kept so for a display of 0 Hz: it is nearly always a machine without a GPU driver (a virtual
+// X server, a remote desktop), where a vsync renderer is Mesa's software GL, whose presents are
+// held back on no display's beat and which would make the first window slower and six times
+// larger (about 100 MB at its peak against 16 MB under Xvfb); the 16 ms floor there gives 62.5
+// frames a second. A real screen that reports 0 Hz gets the same (a frame in 25 never shown on a 60
+// Hz one) unless BRAKKA_PRESENT=vsync.
 bool WantVsyncPath() {
     const char* forced = std::getenv("BRAKKA_PRESENT");
     if (forced != nullptr && std::strcmp(forced, "surface") == 0) {
@@ -206,14 +210,10 @@ int PresentWithRenderer(const std::uint32_t* pixels, int width, int height) {
     return ShowTexture() ? 0 : -1;
 }
 
-// The pacer's clock: SDL's finest counter, in milliseconds.
+// The paced present's clock: SDL's finest counter, in milliseconds.
 double ClockMs() {
     static const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
     return static_cast<double>(SDL_GetPerformanceCounter()) / perMs;
-}
-
-void SleepMs(int ms) {
-    SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0u);
 }
 
 }  // namespace
@@ -242,13 +242,10 @@ bool OpenWindow(const kit::WindowSettings& settings, std::string* why) {
     }
     // Set last: making a renderer can give the window a new X window, without the hint.
     SDL_SetWindowMinimumSize(window, settings.width, settings.height);
-    // The vsync renderer's present waits for the vertical blank; the surface's does not.
-    kit::StartPacing(&pacing, renderer != nullptr, ClockMs, SleepMs);
     return true;
 }
 
 void CloseWindow() {
-    kit::StopPacing(&pacing);
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
     }
@@ -295,10 +292,6 @@ void ToggleFullScreen() {
     surfaceStale = true;
 }
 
-kit::PacedPresent& Pacing() {
-    return pacing;
-}
-
 }  // namespace sdlkit
 
 namespace backend {
@@ -331,13 +324,18 @@ int Present(const std::uint32_t* pixels, int width, int height) {
     if (sdlkit::WindowClosed() || pixels == nullptr) {
         return -1;
     }
-    const int result = renderer != nullptr ? PresentWithRenderer(pixels, width, height)
-                                           : PresentOnSurface(pixels, width, height);
-    // The frame stays up until the refresh the pacer picks for the next one.
-    if (result == 0) {
-        kit::HoldFrame(&pacing, ShowTexture);
-    }
-    return result;
+    return renderer != nullptr ? PresentWithRenderer(pixels, width, height)
+                               : PresentOnSurface(pixels, width, height);
+}
+
+// The vsync renderer's present waits for the vertical blank; the surface's does not.
+kit::RefreshSource Refreshes() {
+    kit::RefreshSource source;
+    source.window = true;
+    source.presentWaits = renderer != nullptr;
+    source.clockMs = ClockMs;
+    source.showAgain = renderer != nullptr ? ShowTexture : nullptr;
+    return source;
 }
 
 }  // namespace backend

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "kit/core/backend.h"
-#include "kit/core/paced_present.h"
 
 namespace sdlkit {
 
@@ -21,7 +20,5 @@ void MarkSurfaceStale();
 // Called by the event pump when the player presses Alt+Enter or F11: the window to full screen at
 // the desktop's resolution, or back to the size and place it had.
 void ToggleFullScreen();
-// Read by the clock and the sleep: how the present paces the frames (kit/core/paced_present.h).
-kit::PacedPresent& Pacing();
 
 }  // namespace sdlkit

@@ -93,6 +93,11 @@ std::uint32_t Milliseconds() {
 // The page's frames keep the display's beat (OnRefresh), and a page cannot block.
 void Sleep(int /*ms*/) {}
 
+// The page's refresh callback calls the pacer itself.
+kit::RefreshSource Refreshes() {
+    return kit::RefreshSource{};
+}
+
 void MessageBox(const char* text, const char* caption) {
     brakka_page_message(text, caption);
 }

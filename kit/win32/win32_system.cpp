@@ -111,14 +111,11 @@ void WaitWhileInactive() {
 }
 
 std::uint32_t Milliseconds() {
-    return kit::PacedMilliseconds(win32kit::Pacing(), timeGetTime());
+    return timeGetTime();
 }
 
-// Where the present keeps the display's beat, the frame loop's floor would break it.
 void Sleep(int ms) {
-    if (!kit::SleepPaced(&win32kit::Pacing(), ms)) {
-        ::Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0);
-    }
+    ::Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0);
 }
 
 void MessageBox(const char* text, const char* caption) {

@@ -12,7 +12,6 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/changed_rows.h"
-#include "kit/core/paced_present.h"
 #include "kit/core/scale.h"
 #include "kit/win32/win32_dpi.h"
 
@@ -48,7 +47,6 @@ int framesSinceWhole = 0;
 constexpr int kFullScreenRetries = 30;
 RECT fullScreenRect{};
 int fullScreenRetries = 0;
-kit::PacedPresent pacing;
 
 void CoverMonitor() {
     const RECT& r = fullScreenRect;
@@ -147,7 +145,7 @@ bool WaitForCompositor() {
     return Composed() && SUCCEEDED(DwmFlush());
 }
 
-// The pacer's clock: the performance counter, in milliseconds.
+// The paced present's clock: the performance counter, in milliseconds.
 double ClockMs() {
     static const double perMs = [] {
         LARGE_INTEGER frequency{};
@@ -157,10 +155,6 @@ double ClockMs() {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) / perMs;
-}
-
-void SleepMs(int ms) {
-    ::Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0);
 }
 
 // The scale Windows has for the window's monitor, in dots per inch (96 is 100 %), where
@@ -249,12 +243,10 @@ bool OpenWindow(const kit::WindowSettings& settings, WNDPROC procedure, std::str
     }
     SetForegroundWindow(window);
     UpdateWindow(window);
-    kit::StartPacing(&pacing, Composed(), ClockMs, SleepMs);
     return true;
 }
 
 void CloseWindow() {
-    kit::StopPacing(&pacing);
     if (window != nullptr) {
         DestroyWindow(window);
     }
@@ -352,10 +344,6 @@ bool WindowShown() {
     return window != nullptr && IsIconic(window) == 0;
 }
 
-kit::PacedPresent& Pacing() {
-    return pacing;
-}
-
 }  // namespace win32kit
 
 namespace backend {
@@ -391,10 +379,21 @@ int Present(const std::uint32_t* pixels, int width, int height) {
                        ++framesSinceWhole >= kWholeRedrawFrames;
     const bool drawn = whole ? DrawWhole(dc, pixels) : DrawChanged(dc, pixels);
     ReleaseDC(window, dc);
-    // The frame stays up until the refresh the pacer picks for the next one.
+    // The present that waits: the compositor's next frame, where there is one.
     WaitForCompositor();
-    kit::HoldFrame(&pacing, WaitForCompositor);
     return drawn ? 0 : -1;
+}
+
+// The compositor's frames, where composition is on; with it off (as under Wine) the frames go
+// by the frame loop's floor, and each frame asks again, so that pacing starts again once
+// composition comes back.
+kit::RefreshSource Refreshes() {
+    kit::RefreshSource source;
+    source.window = true;
+    source.presentWaits = true;
+    source.clockMs = win32kit::ClockMs;
+    source.showAgain = win32kit::WaitForCompositor;
+    return source;
 }
 
 }  // namespace backend

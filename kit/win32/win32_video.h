@@ -7,7 +7,6 @@
 #include <string>
 
 #include "kit/core/backend.h"
-#include "kit/core/paced_present.h"
 
 namespace win32kit {
 
@@ -25,7 +24,5 @@ bool HandleVideoMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 void ToggleFullScreen();
 // True while the window is there and not minimised.
 bool WindowShown();
-// Read by the clock and the sleep: how the present paces the frames (kit/core/paced_present.h).
-kit::PacedPresent& Pacing();
 
 }  // namespace win32kit

@@ -1,7 +1,9 @@
-// The frame pacer against the rule players see, over a table of displays and of the ways their
-// refreshes reach the game: 60 frames a second on any display of 60 Hz or more, every gap the
-// same on a whole multiple of 60 Hz and within one refresh elsewhere, one frame a refresh below
-// 60 Hz, never two frames on one refresh, nothing made up after a stall.
+// The frame pacer against the rule players see, over a table of displays and of the ways a real
+// machine gives their refreshes: steady rates, readings jittered, late or coarse, missed
+// refreshes, the frame's own work, rates that jump, presents that return at once for a moment,
+// a present that fails, stalls, and a display that follows the present. Each row runs through
+// the page's frame loop (every refresh to the pacer) or through the desktop's paced present with
+// Run's frame loop and its 16 ms floor around it, on a made-up display and clock.
 #include "kit/core/pacer.h"
 
 #include <gtest/gtest.h>
@@ -13,255 +15,565 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
+#include "kit/core/paced_present.h"
+#include "tests/support/pacing_figures.h"
+
 namespace {
 
-constexpr double kPlaySeconds = 60.0;
-constexpr double kHalfway = 30.0;
-constexpr double kStallSeconds = 2.0;
-// The first half second teaches the pacer the display; so does the one after a change of rate.
-constexpr double kSettleSeconds = 0.5;
+constexpr double kFrameMs = 1000.0 / 60.0;
+// The display's clock does not start at 0.
+constexpr double kOriginMs = 1234.5;
 
-enum class Feed { kExact, kJittered, kCoarse, kMissedRefresh, kRateChange, kStall };
+enum class Loop { kPage, kPresent };
+enum class Burst { kNone, kElevenInARow, kNineOfSixteen, kElevenMidRun, kAlways };
 
 struct Row {
-    double hz;
-    Feed feed;
+    std::string name;
+    Loop loop = Loop::kPresent;
+    // The display's rate, and after `changeS` the second one (back and forth every `changeS`
+    // when `alternate`).
+    double hz = 60.0;
+    double secondHz = 0.0;
+    double changeS = 0.0;
+    bool alternate = false;
+    int missEvery = 0;      // every Nth refresh never reaches the game
+    double jitterMs = 0.0;  // each reading off by up to this, either way
+    double lateMs = 0.0;    // one reading, 5 s in, this late
+    double grainMs = 0.0;   // the clock's steps (0: fine); grainJitter: where each step falls
+    bool grainJitter = false;
+    double workFromMs = 0.5;  // the frame's own work
+    double workToMs = 0.5;
+    Burst burst = Burst::kNone;
+    double stallAtS = 0.0;  // no refresh reaches the game for stallS
+    double stallS = 0.0;
+    double failAtS = 0.0;  // presents fail for failS
+    double failS = 0.0;
+    bool followsPresent = false;  // a display whose refreshes follow the present, 7-17 ms apart
+    bool someShort = false;       // with it, 16.667 ms apart but one in ten 8 ms
+    bool unevenWork = false;
+    double seconds = 14.0;
+    double judgeFromS = 2.0;
+    bool evenGaps = false;
 };
 
-const char* FeedName(Feed feed) {
-    constexpr const char* kNames[] = {"exact",          "jittered",    "whole ms",
-                                      "missed refresh", "rate change", "2 s stall"};
-    return kNames[static_cast<int>(feed)];
-}
+// The made-up display and clock one row runs on.
+class Display {
+  public:
+    explicit Display(const Row& row) : row_(row), random_(29) {}
 
-// The rate the display switches to halfway, as a phone does between 60 and 120 Hz.
-double SecondRate(double hz) {
-    return hz >= 90.0 ? 60.0 : 2.0 * hz;
-}
-
-// A refresh as the backend sees it: the time it reads and the display's own count.
-struct Refresh {
-    double ms;
-    long index;
-};
-
-// A stretch of the run judged on its own: the display's rate there, from when to when.
-struct Stretch {
-    double hz;
-    double fromS;
-    double toS;
-};
-
-struct Trial {
-    std::vector<Refresh> refreshes;
-    std::vector<Stretch> stretches;
-    long missedIndex = -1;
-};
-
-Trial MakeTrial(const Row& row) {
-    Trial trial;
-    std::mt19937 jitter(23);
-    std::uniform_real_distribution<double> within(-0.5, 0.5);
-    const double second = row.feed == Feed::kRateChange ? SecondRate(row.hz) : row.hz;
-    // The display's clock does not start at 0.
-    double t = 1234.5;
-    const double start = t;
-    long index = 0;
-    for (; t - start < kPlaySeconds * 1000.0; ++index) {
-        const double at = (t - start) / 1000.0;
-        t += 1000.0 / (at < kHalfway ? row.hz : second);
-        if (row.feed == Feed::kStall && at >= kHalfway && at < kHalfway + kStallSeconds) {
-            continue;
+    double HzAt(double s) const {
+        if (row_.secondHz <= 0.0 || s < row_.changeS) {
+            return row_.hz;
         }
-        if (row.feed == Feed::kMissedRefresh && trial.missedIndex < 0 && at >= kHalfway) {
-            trial.missedIndex = index;
-            continue;
+        if (!row_.alternate) {
+            return row_.secondHz;
         }
-        double seen = t;
-        if (row.feed == Feed::kJittered) {
-            seen += within(jitter);
-        } else if (row.feed == Feed::kCoarse) {
-            seen = std::floor(seen);
-        }
-        trial.refreshes.push_back({seen, index});
+        return static_cast<long>(s / row_.changeS) % 2 == 1 ? row_.secondHz : row_.hz;
     }
-    switch (row.feed) {
-        case Feed::kRateChange:
-            trial.stretches = {{row.hz, kSettleSeconds, kHalfway},
-                               {second, kHalfway + kSettleSeconds, kPlaySeconds}};
-            break;
-        case Feed::kStall:
-            trial.stretches = {{row.hz, kSettleSeconds, kHalfway},
-                               {row.hz, kHalfway + kStallSeconds, kPlaySeconds}};
-            break;
-        default:
-            trial.stretches = {{row.hz, kSettleSeconds, kPlaySeconds}};
-            break;
-    }
-    return trial;
-}
 
-struct Frame {
-    double seconds;
-    long refresh;
+    double Seconds(double ms) const { return (ms - kOriginMs) / 1000.0; }
+
+    // The first refresh after nowMs that reaches the game: its time and the display's count.
+    double NextRefresh(double nowMs, long* index) {
+        for (;;) {
+            Advance();
+            if (last_ > nowMs + 1e-9 && Delivered()) {
+                *index = count_;
+                return last_;
+            }
+        }
+    }
+
+    // A display that follows the present: it refreshes when shown, 7 ms at the soonest after the
+    // last refresh, and by itself 17 ms after it.
+    double FollowPresent(double nowMs, long* index) {
+        while (last_ + 17.0 < nowMs) {
+            last_ += 17.0;
+            ++count_;
+        }
+        last_ = std::max(nowMs, last_ + 7.0);
+        *index = ++count_;
+        return last_;
+    }
+
+    // What the game's clock reads for a refresh at `ms`.
+    double ReadRefresh(double ms, long index) {
+        double seen = ms;
+        if (row_.jitterMs > 0.0) {
+            seen += std::uniform_real_distribution<double>(-row_.jitterMs, row_.jitterMs)(random_);
+        }
+        if (row_.lateMs > 0.0 && !lateDone_ && Seconds(ms) >= 5.0) {
+            lateDone_ = true;
+            seen += row_.lateMs;
+        }
+        (void)index;
+        return Read(seen);
+    }
+
+    // The clock at any other moment.
+    double Read(double ms) {
+        if (row_.grainMs <= 0.0) {
+            return ms;
+        }
+        const double q = row_.grainMs;
+        long step = static_cast<long>(std::floor(ms / q));
+        // Each step of a jittered coarse clock begins somewhere within its grain.
+        if (row_.grainJitter && ms - static_cast<double>(step) * q < StepStart(step)) {
+            --step;
+        }
+        return static_cast<double>(step) * q;
+    }
+
+    std::vector<long> missed;
+
+  private:
+    void Advance() {
+        // A display that follows the page's frames refreshes anywhere from 7 to 17 ms apart.
+        double period = 1000.0 / HzAt(Seconds(last_));
+        if (row_.followsPresent && row_.someShort) {
+            period =
+                std::uniform_real_distribution<double>(0.0, 1.0)(random_) < 0.1 ? 8.0 : kFrameMs;
+        } else if (row_.followsPresent) {
+            period = std::uniform_real_distribution<double>(7.0, 17.0)(random_);
+        }
+        last_ = count_ == 0 && last_ == 0.0 ? kOriginMs : last_ + period;
+        ++count_;
+    }
+
+    bool Delivered() {
+        const double s = Seconds(last_);
+        const bool stalled =
+            row_.stallS > 0.0 && s >= row_.stallAtS && s < row_.stallAtS + row_.stallS;
+        const bool skipped = row_.missEvery > 0 && count_ % row_.missEvery == 0;
+        if (skipped) {
+            missed.push_back(count_);
+        }
+        return !stalled && !skipped;
+    }
+
+    double StepStart(long step) const {
+        std::mt19937 at(static_cast<std::uint32_t>(step * 2654435761u));
+        return std::uniform_real_distribution<double>(0.0, row_.grainMs)(at);
+    }
+
+    const Row& row_;
+    std::mt19937 random_;
+    double last_ = 0.0;
+    long count_ = 0;
+    bool lateDone_ = false;
 };
 
-// Every refresh to the pacer, as the page's refresh callback and a waiting present give them.
-std::vector<Frame> PaceDisplay(const Trial& trial) {
+// The page: the browser calls the frame loop at each refresh; a frame's work that outlasts a
+// refresh makes the browser skip it.
+std::vector<pacing::ShownFrame> RunPage(const Row& row, Display* display) {
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> work(row.workFromMs, row.workToMs);
     kit::Pacer pacer;
-    std::vector<Frame> frames;
-    const double start = trial.refreshes.front().ms;
-    for (const Refresh& r : trial.refreshes) {
-        if (kit::PaceRefresh(&pacer, r.ms)) {
-            frames.push_back({(r.ms - start) / 1000.0, r.index});
+    std::vector<pacing::ShownFrame> frames;
+    double now = 0.0;
+    long index = 0;
+    while (display->Seconds(now) < row.seconds) {
+        const double at = display->NextRefresh(now, &index);
+        now = at;
+        if (kit::PaceRefresh(&pacer, display->ReadRefresh(at, index))) {
+            // Shown at the next refresh.
+            frames.push_back({display->Seconds(at), index + 1});
+            now += work(random);
         }
     }
     return frames;
 }
 
-// The three figures over one stretch: frames a second over each 10 s within it (the fewest and
-// the most), the gaps between frames in refreshes (shortest, longest), and the most frames on
-// one refresh.
-struct Figures {
-    double fewestPerSecond = 1e9;
-    double mostPerSecond = 0.0;
-    long shortestGap = 1000000;
-    long longestGap = 0;
-    int mostOnARefresh = 0;
+// The desktop: Run's frame loop (the frame's work, the present, the 16 ms floor) on a window
+// whose present waits for the made-up display.
+struct Desktop {
+    const Row* row = nullptr;
+    Display* display = nullptr;
+    double now = 0.0;
+    double readAt = -1.0;  // the time of the last refresh a present returned at, and its reading
+    double reading = 0.0;
+    int presents = 0;
+    long shownOn = 0;  // the refresh the last present's picture reached
 };
+Desktop* desktop = nullptr;
 
-Figures Measure(const std::vector<Frame>& frames, const Stretch& s, long missedIndex) {
-    Figures f;
-    for (double from = s.fromS; from + 10.0 <= s.toS + 1e-9; from += 1.0) {
-        const auto n = std::count_if(frames.begin(), frames.end(), [&](const Frame& x) {
-            return x.seconds >= from && x.seconds < from + 10.0;
-        });
-        f.fewestPerSecond = std::min(f.fewestPerSecond, static_cast<double>(n) / 10.0);
-        f.mostPerSecond = std::max(f.mostPerSecond, static_cast<double>(n) / 10.0);
+bool FastPresent(const Desktop& d) {
+    const int n = d.presents;
+    switch (d.row->burst) {
+        case Burst::kElevenInARow:
+            return n < 11;
+        case Burst::kNineOfSixteen:
+            return n < 16 && ((1 << n) & 0b0101101101011011) != 0;
+        case Burst::kAlways:
+            return true;
+        default:
+            return false;
     }
-    int onThisRefresh = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        onThisRefresh = i > 0 && frames[i].refresh == frames[i - 1].refresh ? onThisRefresh + 1 : 1;
-        f.mostOnARefresh = std::max(f.mostOnARefresh, onThisRefresh);
-        if (i == 0 || frames[i - 1].seconds < s.fromS || frames[i].seconds > s.toS) {
-            continue;
-        }
-        // A refresh the display never delivered makes a gap no pacer can help.
-        if (frames[i - 1].refresh < missedIndex && frames[i].refresh > missedIndex) {
-            continue;
-        }
-        const long gap = frames[i].refresh - frames[i - 1].refresh;
-        f.shortestGap = std::min(f.shortestGap, gap);
-        f.longestGap = std::max(f.longestGap, gap);
-    }
-    return f;
 }
 
-// N when the rate is within a hair of N times 60 Hz, else 0.
-int WholeMultiple(double hz) {
-    const long n = std::lround(hz / 60.0);
-    return n >= 1 && std::fabs(hz / (60.0 * static_cast<double>(n)) - 1.0) < 0.002
-               ? static_cast<int>(n)
-               : 0;
+bool Failing(const Desktop& d) {
+    const double s = d.display->Seconds(d.now);
+    return d.row->failS > 0.0 && s >= d.row->failAtS && s < d.row->failAtS + d.row->failS;
+}
+
+// A present of the frame: the refresh it waits for (or at once, in a burst).
+void WaitForDisplay(Desktop* d, bool midRunBurst) {
+    const bool fast = FastPresent(*d) || midRunBurst;
+    ++d->presents;
+    long index = 0;
+    if (fast) {
+        d->now += 0.05;
+        d->readAt = -1.0;
+        return;
+    }
+    const double at = d->row->followsPresent ? d->display->FollowPresent(d->now, &index)
+                                             : d->display->NextRefresh(d->now, &index);
+    d->now = at;
+    d->readAt = at;
+    d->reading = d->display->ReadRefresh(at, index);
+    d->shownOn = index;
+}
+
+int midRunLeft = 0;
+
+double DesktopClock() {
+    return desktop->now == desktop->readAt ? desktop->reading
+                                           : desktop->display->Read(desktop->now);
+}
+
+bool DesktopShowAgain() {
+    if (Failing(*desktop)) {
+        return false;
+    }
+    WaitForDisplay(desktop, midRunLeft > 0 && midRunLeft-- > 0);
+    return true;
+}
+
+void DesktopSleep(int ms) {
+    desktop->now += ms;
+}
+
+std::vector<pacing::ShownFrame> RunDesktop(const Row& row, Display* display, int* presents) {
+    Desktop d;
+    d.row = &row;
+    d.display = display;
+    d.now = kOriginMs;
+    desktop = &d;
+    midRunLeft = 0;
+    bool midRunDone = false;
+    std::mt19937 random(37);
+    std::uniform_real_distribution<double> work(row.workFromMs, row.workToMs);
+    kit::PacedPresent paced;
+    kit::RefreshSource source;
+    source.window = true;
+    source.presentWaits = true;
+    source.clockMs = DesktopClock;
+    source.showAgain = DesktopShowAgain;
+    source.sleepMs = DesktopSleep;
+    kit::StartPacing(&paced, source);
+    const auto ms = [&] { return static_cast<std::int32_t>(std::floor(DesktopClock())); };
+    std::vector<pacing::ShownFrame> frames;
+    std::int32_t lastFrameEnd = ms();
+    while (display->Seconds(d.now) < row.seconds) {
+        d.now += work(random);
+        if (row.burst == Burst::kElevenMidRun && !midRunDone && display->Seconds(d.now) >= 5.0) {
+            midRunDone = true;
+            midRunLeft = 11;
+        }
+        WaitForDisplay(&d, midRunLeft > 0 && midRunLeft-- > 0);
+        if (d.readAt < 0.0) {
+            // Returned at once: the picture reaches the display at its next refresh.
+            Display copy = *display;
+            long index = 0;
+            copy.NextRefresh(d.now, &index);
+            d.shownOn = index;
+        }
+        frames.push_back({display->Seconds(d.now), d.shownOn});
+        if (!Failing(d)) {
+            kit::HoldFrame(&paced);
+        }
+        const int wait = FrameWaitMs(lastFrameEnd, ms());
+        if (wait > 0) {
+            kit::PacedSleep(&paced, wait);
+        }
+        lastFrameEnd = ms();
+    }
+    kit::StopPacing(&paced);
+    desktop = nullptr;
+    *presents = d.presents;
+    return frames;
+}
+
+// The longest the display's frames may be apart as the rate changes: a frame gap of the old
+// rate and one refresh of the new.
+double LongestGapAcrossChangeMs(double oldHz, double newHz) {
+    const double oldPeriod = 1000.0 / oldHz;
+    const double oldGap =
+        oldHz < 60.0 ? oldPeriod : std::ceil(kFrameMs / oldPeriod - 1e-6) * oldPeriod;
+    return oldGap + 1000.0 / newHz;
 }
 
 class PacerTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(PacerTable, SixtyFramesASecondAsEvenlyAsTheDisplayAllows) {
-    const Row row = GetParam();
-    const Trial trial = MakeTrial(row);
-    const std::vector<Frame> frames = PaceDisplay(trial);
-    for (const Stretch& s : trial.stretches) {
-        const Figures f = Measure(frames, s, trial.missedIndex);
-        std::printf(
-            "pacer %7.2f Hz %-15s %5.1f-%4.1fs: %6.2f-%6.2f frames/s, gaps %ld-%ld "
-            "refreshes, at most %d frame a refresh\n",
-            s.hz, FeedName(row.feed), s.fromS, s.toS, f.fewestPerSecond, f.mostPerSecond,
-            f.shortestGap, f.longestGap, f.mostOnARefresh);
-        EXPECT_EQ(f.mostOnARefresh, 1);
-        const int n = WholeMultiple(s.hz);
-        if (s.hz < 59.0) {
-            // One frame a refresh, every refresh.
-            EXPECT_EQ(f.shortestGap, 1);
-            EXPECT_EQ(f.longestGap, 1);
-            EXPECT_GE(f.fewestPerSecond, s.hz - 0.25);
-            EXPECT_LE(f.mostPerSecond, s.hz + 0.15);
-            continue;
+    const Row& row = GetParam();
+    Display display(row);
+    int presents = 0;
+    const std::vector<pacing::ShownFrame> frames =
+        row.loop == Loop::kPage ? RunPage(row, &display) : RunDesktop(row, &display, &presents);
+    std::vector<pacing::Stretch> stretches;
+    // A coarse clock is held to the frames a second alone.
+    const double hz = row.followsPresent || row.unevenWork || row.grainMs >= 4.0 ? 0.0 : row.hz;
+    if (row.secondHz > 0.0 && !row.alternate) {
+        stretches = {{hz, row.judgeFromS, row.changeS},
+                     {row.secondHz, row.changeS + 2.0, row.seconds}};
+    } else if (row.stallS > 0.0) {
+        stretches = {{hz, row.judgeFromS, row.stallAtS},
+                     {hz, row.stallAtS + row.stallS + 2.0, row.seconds}};
+    } else {
+        // Where the rate keeps changing only the frames a second are judged over 10 s.
+        stretches = {{row.alternate ? 0.0 : hz, row.judgeFromS, row.seconds}};
+    }
+    for (const pacing::Stretch& s : stretches) {
+        const pacing::Figures f = pacing::Measure(frames, s, display.missed);
+        std::printf("pacer %-34s %4.1f-%4.1fs: %s\n", row.name.c_str(), s.fromS, s.toS,
+                    pacing::Describe(f).c_str());
+        EXPECT_EQ(pacing::BrokenRule(f, s.hz, row.evenGaps), "") << row.name;
+    }
+    if (row.secondHz > 0.0) {
+        // No freeze as the rate changes, either way.
+        for (double change = row.changeS; change < row.seconds; change += row.changeS) {
+            const bool toSecond =
+                !row.alternate || static_cast<long>(change / row.changeS) % 2 == 1;
+            const double from = toSecond ? row.hz : row.secondHz;
+            const double to = toSecond ? row.secondHz : row.hz;
+            const pacing::Figures f = pacing::Measure(frames, {to, change - 0.5, change + 2.0});
+            EXPECT_LE(f.longestGapMs, LongestGapAcrossChangeMs(from, to) + 0.01)
+                << row.name << ": a freeze at the change " << change << " s";
+            if (!row.alternate) {
+                break;
+            }
         }
-        EXPECT_GE(f.fewestPerSecond, 59.4);
-        EXPECT_LE(f.mostPerSecond, 60.6);
-        if (n > 0) {
-            EXPECT_EQ(f.shortestGap, n) << "a doubled frame";
-            EXPECT_EQ(f.longestGap, n) << "a skipped frame";
-        } else {
-            EXPECT_LE(f.longestGap - f.shortestGap, 1);
-        }
+    }
+    if (row.loop == Loop::kPresent) {
+        // Holding a frame costs a present a refresh at most, and the floor no more than two a
+        // frame: no present spins.
+        EXPECT_LE(presents,
+                  static_cast<int>(row.seconds * std::max(row.hz, row.secondHz) * 1.05) + 40)
+            << row.name;
     }
 }
 
-constexpr double kRates[] = {48,     50,  59.94, 60,  72,  75,  90, 100,
-                             119.88, 120, 144,   165, 180, 240, 360};
-constexpr Feed kFeeds[] = {Feed::kExact,         Feed::kJittered,   Feed::kCoarse,
-                           Feed::kMissedRefresh, Feed::kRateChange, Feed::kStall};
-
 std::vector<Row> AllRows() {
     std::vector<Row> rows;
-    for (Feed feed : kFeeds) {
-        for (double hz : kRates) {
-            rows.push_back({hz, feed});
+    const auto add = [&](Row row, const char* what) {
+        char name[96];
+        std::snprintf(name, sizeof name, "%s %g Hz %s",
+                      row.loop == Loop::kPage ? "page" : "desktop", row.hz, what);
+        row.name = name;
+        rows.push_back(row);
+    };
+    for (Loop loop : {Loop::kPage, Loop::kPresent}) {
+        Row base;
+        base.loop = loop;
+        for (double hz : {30.0, 48.0, 50.0, 59.94, 60.0, 72.0, 75.0, 90.0, 100.0, 119.88, 120.0,
+                          144.0, 165.0, 180.0, 240.0, 360.0, 480.0, 500.0}) {
+            Row r = base;
+            r.hz = hz;
+            r.evenGaps = true;
+            add(r, "exact");
         }
+        for (double hz : {48.0, 60.0, 75.0, 120.0, 144.0, 165.0, 240.0, 360.0}) {
+            Row r = base;
+            r.hz = hz;
+            r.jitterMs = 0.5;
+            add(r, "jittered 0.5 ms");
+        }
+        for (double hz : {60.0, 120.0, 144.0}) {
+            Row r = base;
+            r.hz = hz;
+            r.jitterMs = 2.0;
+            add(r, "jittered 2 ms");
+        }
+        {
+            Row r = base;
+            r.hz = 144.0;
+            r.lateMs = 3.5;
+            r.evenGaps = false;
+            add(r, "a reading 3.5 ms late");
+        }
+        for (double hz : {120.0, 144.0, 240.0}) {
+            Row r = base;
+            r.hz = hz;
+            r.missEvery = 7;
+            add(r, "every 7th refresh missed");
+        }
+        for (double hz : {200.0, 240.0, 280.0, 480.0}) {
+            for (double work : {8.0, 12.0, 14.0}) {
+                Row r = base;
+                r.hz = hz;
+                r.workFromMs = work;
+                r.workToMs = work;
+                char what[48];
+                std::snprintf(what, sizeof what, "%g ms of work a frame", work);
+                add(r, what);
+            }
+            // Work that changes from frame to frame moves each picture by a refresh or two:
+            // only the frames a second are judged.
+            Row r = base;
+            r.hz = hz;
+            r.workFromMs = 8.0;
+            r.workToMs = 14.0;
+            r.followsPresent = false;
+            r.unevenWork = true;
+            add(r, "8-14 ms of work a frame");
+        }
+        for (const auto& [from, to] :
+             std::vector<std::pair<double, double>>{{60, 144}, {60, 240}, {48, 120}, {144, 60}}) {
+            Row r = base;
+            r.hz = from;
+            r.secondHz = to;
+            r.changeS = 12.0;
+            r.seconds = 26.0;
+            char what[48];
+            std::snprintf(what, sizeof what, "then %g Hz", to);
+            add(r, what);
+        }
+        {
+            Row r = base;
+            r.hz = 60.0;
+            r.secondHz = 120.0;
+            r.changeS = 3.0;
+            r.alternate = true;
+            r.seconds = 26.0;
+            add(r, "and 120 Hz every 3 s");
+        }
+        for (double hz : {60.0, 144.0}) {
+            Row r = base;
+            r.hz = hz;
+            r.stallAtS = 12.0;
+            r.stallS = 2.0;
+            r.seconds = 26.0;
+            r.evenGaps = true;
+            add(r, "a 2 s stall");
+        }
+        {
+            Row r = base;
+            r.followsPresent = true;
+            r.hz = 144.0;
+            add(r, "following the present");
+        }
+    }
+    {
+        Row r;
+        r.loop = Loop::kPage;
+        r.followsPresent = true;
+        r.someShort = true;
+        r.hz = 60.0;
+        add(r, "following the present, one in ten 8 ms");
+    }
+    Row page;
+    page.loop = Loop::kPage;
+    page.seconds = 20.0;
+    page.judgeFromS = 5.0;
+    for (double hz : {60.0, 75.0, 144.0, 240.0, 444.0, 1000.0}) {
+        Row r = page;
+        r.hz = hz;
+        r.grainMs = 1.0;
+        add(r, "1 ms clock");
+    }
+    for (double grain : {1000.0 / 60.0, 100.0}) {
+        for (double hz : {60.0, 120.0, 144.0}) {
+            for (bool jitter : {false, true}) {
+                Row r = page;
+                r.hz = hz;
+                r.grainMs = grain;
+                r.grainJitter = jitter;
+                char what[48];
+                std::snprintf(what, sizeof what, "%g ms clock%s", grain,
+                              jitter ? ", jittered" : "");
+                add(r, what);
+            }
+        }
+    }
+    Row desk;
+    for (double hz : {75.0, 144.0, 165.0}) {
+        for (Burst burst : {Burst::kElevenInARow, Burst::kNineOfSixteen}) {
+            Row r = desk;
+            r.hz = hz;
+            r.burst = burst;
+            r.evenGaps = true;
+            add(r, burst == Burst::kElevenInARow ? "after 11 fast presents"
+                                                 : "after 9 fast of the first 16");
+        }
+    }
+    {
+        Row r = desk;
+        r.hz = 144.0;
+        r.burst = Burst::kElevenMidRun;
+        r.seconds = 18.0;
+        r.judgeFromS = 5.5;
+        add(r, "11 fast presents 5 s in");
+    }
+    {
+        Row r = desk;
+        r.hz = 144.0;
+        r.failAtS = 3.0;
+        r.failS = 1.0;
+        r.seconds = 18.0;
+        r.judgeFromS = 4.5;
+        r.evenGaps = true;
+        add(r, "presents failing for 1 s");
     }
     return rows;
 }
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    std::string name = std::to_string(static_cast<int>(std::lround(info.param.hz * 100))) + "cHz_";
-    for (const char* c = FeedName(info.param.feed); *c != '\0'; ++c) {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    std::string name;
+    for (char c : info.param.name) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
     return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, PacerTable, ::testing::ValuesIn(AllRows()), RowName);
 
-// A vsync that does not wait: the present returns at once, so the game would run as fast as
-// the machine goes. The pacer says so within a few presents, and the frame loop's 16 ms floor
-// paces the game from then on: never sooner than 16 ms, 62.5 frames a second.
-TEST(PacerNoWait, APresentThatDoesNotWaitFallsBackToTheFloor) {
-    for (const double presentMs : {0.0, 0.05, 0.4}) {
-        kit::Pacer pacer;
-        constexpr double kWorkMs = 0.3;
-        constexpr double kFloorMs = 16.0;
-        double now = 0.0;
-        double frameEnd = 0.0;
-        std::vector<double> frameEnds;
-        int presents = 0;
-        while (now < kPlaySeconds * 1000.0) {
-            now += kWorkMs;
-            // The present loop of a backend: present again while the pacer holds the frame.
-            do {
-                now += presentMs;
-                ++presents;
-            } while (!kit::PaceRefresh(&pacer, std::floor(now)) && kit::InStepWithDisplay(pacer));
-            if (!kit::InStepWithDisplay(pacer)) {
-                now = std::max(now, frameEnd + kFloorMs);
-            }
-            frameEnd = now;
-            frameEnds.push_back(frameEnd);
+// A present that never waits (no compositor, a vsync that does not wait): the frame loop's 16 ms
+// floor paces the game, 62.5 frames a second, never two frames sooner than 16 ms apart (on the
+// kit's millisecond clock), and
+// each frame asks the present once more at most, so nothing spins.
+TEST(PacerNoWait, APresentThatNeverWaitsFallsBackToTheFloor) {
+    Row row;
+    row.hz = 144.0;
+    row.burst = Burst::kAlways;
+    row.seconds = 12.0;
+    Display display(row);
+    int presents = 0;
+    const std::vector<pacing::ShownFrame> frames = RunDesktop(row, &display, &presents);
+    const pacing::Figures f = pacing::Measure(frames, {0.0, 1.0, row.seconds});
+    double shortestMs = 1e9;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        // The first presents tell that the present does not wait.
+        if (frames[i - 1].seconds >= 0.1) {
+            shortestMs = std::min(shortestMs, (frames[i].seconds - frames[i - 1].seconds) * 1000.0);
         }
-        EXPECT_FALSE(kit::InStepWithDisplay(pacer));
-        double shortest = 1e9;
-        for (std::size_t i = 1; i < frameEnds.size(); ++i) {
-            shortest = std::min(shortest, frameEnds[i] - frameEnds[i - 1]);
-        }
-        const double perSecond = static_cast<double>(frameEnds.size()) / kPlaySeconds;
-        std::printf(
-            "pacer no-wait vsync (%.2f ms a present): %.2f frames/s, shortest gap %.2f ms, "
-            "%d presents for %zu frames\n",
-            presentMs, perSecond, shortest, presents, frameEnds.size());
-        EXPECT_NEAR(perSecond, 62.5, 0.2);
-        EXPECT_GE(shortest, kFloorMs - 1e-9);
     }
+    std::printf("pacer no-wait present: %s, shortest %.2f ms, %d presents for %zu frames\n",
+                pacing::Describe(f).c_str(), shortestMs, presents, frames.size());
+    EXPECT_NEAR(f.fewestPerSecond, 62.5, 0.7);
+    EXPECT_NEAR(f.mostPerSecond, 62.5, 0.7);
+    // The floor counts the kit's whole milliseconds.
+    EXPECT_GE(shortestMs, 15.0);
+    EXPECT_LE(presents, 2 * static_cast<int>(frames.size()) + 3);
+}
+
+// One time given twice is one refresh, however new the pacer.
+TEST(Pacer, OneTimeTwiceIsOneRefresh) {
+    kit::Pacer pacer;
+    EXPECT_TRUE(kit::PaceRefresh(&pacer, 1000.0));
+    EXPECT_TRUE(kit::PaceRefresh(&pacer, 1050.0));
+    EXPECT_FALSE(kit::PaceRefresh(&pacer, 1050.0));
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -236,6 +239,92 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     ASSERT_TRUE(game.WaitForExit(10000, &status));
     EXPECT_EQ(status, 0);
 }
+
+// The CPU time the process has used, in seconds, all its threads: the scheduler's own count
+// (schedstat, in ns), which a clock tick's sampling does not round; -1 when there is none.
+double CpuSeconds(int pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    double seconds = 0.0;
+    bool any = false;
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+        std::istringstream stat(ReadText(task.path().string() + "/schedstat"));
+        long long ns = -1;
+        if (stat >> ns && ns >= 0) {
+            seconds += static_cast<double>(ns) / 1e9;
+            any = true;
+        }
+    }
+    return any ? seconds : -1.0;
+}
+
+// With another window in front the game sleeps, whichever way its present goes: at most 1% of
+// a core. What is measured is the game's own CPU time over 5 s of the wall clock, which a busy
+// machine does not inflate; but a machine charges each wake-up of a sleep (a virtual machine
+// some 0.2 ms), so beside the game a thread of this test sleeps 25 ms at a time, as the game's
+// focus wait does, and what that costs is the machine's, not the game's.
+class Background : public Player, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Background, TheGameSleepsWhileAnotherWindowIsInFront) {
+    Process game({BRAKKA_PROGRAM}, dir.Path(), {GetParam()});
+    const std::string window = WaitForGameWindow(game);
+    ASSERT_FALSE(window.empty()) << game.Stderr();
+    Process other({"xmessage", "-geometry", "+0+0", "another window"}, dir.Path());
+    std::string otherWindow;
+    ASSERT_TRUE(WaitFor(5000, [&] {
+        otherWindow = player::FindWindow("xmessage");
+        return !otherWindow.empty();
+    }));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + otherWindow).c_str()), 0);
+    // In the background once two pictures 0.1 s apart are the same (the title's blinking
+    // prompt changes them while frames run).
+    std::vector<std::uint32_t> away = player::Screenshot(window);
+    ASSERT_TRUE(WaitFor(10000, [&] {
+        Pause(100);
+        const std::vector<std::uint32_t> now = player::Screenshot(window);
+        const bool still = now == away;
+        away = now;
+        return still;
+    })) << "frames ran on for 10 s while another window had the focus";
+    const auto from = std::chrono::steady_clock::now();
+    const double cpuFrom = CpuSeconds(game.Pid());
+    double sleeperCpu = 0.0;
+    std::thread sleeper([&] {
+        while (std::chrono::steady_clock::now() - from < std::chrono::seconds(5)) {
+            Pause(25);
+        }
+        timespec used{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        sleeperCpu = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+    });
+    sleeper.join();
+    const double cpu = CpuSeconds(game.Pid()) - cpuFrom;
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    std::printf(
+        "%s: %.1f ms of CPU in %.2f s in the background, %.2f%% of a core (a bare 25 ms sleeper "
+        "beside it: %.2f%%)\n",
+        GetParam(), cpu * 1000.0, wall, 100.0 * cpu / wall, 100.0 * sleeperCpu / wall);
+    ASSERT_GE(cpuFrom, 0.0);
+    EXPECT_LE((cpu - sleeperCpu) / wall, 0.01) << GetParam();
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
+    Press("Escape");
+    int status = -1;
+    ASSERT_TRUE(game.WaitForExit(10000, &status)) << "still running 10 s after Escape";
+    EXPECT_EQ(status, 0) << game.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Background,
+                         ::testing::Values("BRAKKA_PRESENT=surface", "BRAKKA_PRESENT=vsync",
+                                           "BRAKKA_FAKE_REFRESH=60",
+                                           "BRAKKA_FAKE_REFRESH=144/virtual"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name;
+                             for (const char* c = param.param; *c != '\0'; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
 
 // The close button, as a window manager sends it, ends the program mid-round at once and
 // cleanly; the unfinished round writes no high score.
