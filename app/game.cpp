@@ -60,13 +60,7 @@ void CGame::Start() {
 }
 
 void CGame::Reset() {
-    craft_ = PlayerCraft{};
-    ResetField(field_);
-    missiles_.objects.clear();
-    scores_.score = 0;
-    if (soundEnabled) {
-        PlaySoundHandle(SoundTable.at(RoundSound), kLoopForever, 1);
-    }
+    BeginRound(craft_, field_, missiles_, scores_);
 }
 
 void CGame::StartCheck() {
@@ -82,7 +76,9 @@ void CGame::Title() {
 }
 
 void CGame::Play() {
-    if (PlayRoundFrame(craft_, field_, missiles_, scores_)) {
+    const int bits = ReadPadInput(kPadAndKeyboard);
+    if (PlayRoundFrame(craft_, field_, missiles_, scores_, bits)) {
+        WriteHighScore(scores_);
         screenState = GameOverScreen;
     }
 }

@@ -107,7 +107,8 @@ stage "the browser: the Node build's tests and replays, the page in headless Chr
 expected+=("$results/web-node.xml" "$results/web-page.xml" "$results/web-touch.xml"
     "$results/web-site.xml")
 
-fuzz_targets=(fuzz_image fuzz_sound fuzz_page_sound fuzz_high_score fuzz_replay_script)
+fuzz_targets=(fuzz_image fuzz_sound fuzz_page_sound fuzz_high_score fuzz_replay_script
+              fuzz_replay_file)
 fuzz_build() {
     expected+=("$results/fuzz.xml")
     if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
