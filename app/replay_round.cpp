@@ -61,7 +61,7 @@ void RoundRecorder::Input(std::uint32_t bits) {
     if (!replay_.runs.empty() && replay_.runs.back().bits == bits) {
         replay_.runs.back().frames += 1;
     } else {
-        replay_.runs.push_back(InputRun{1, bits});
+        replay_.runs.push_back(HeldInput{1, bits});
     }
     replay_.frames += 1;
 }

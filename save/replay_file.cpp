@@ -198,7 +198,7 @@ std::vector<std::uint8_t> EncodeReplay(const RoundReplay& replay) {
     PutVarint(&out, static_cast<std::uint64_t>(replay.frames));
     PutVarint(&out, replay.runs.size());
     std::uint32_t held = 0;
-    for (const InputRun& run : replay.runs) {
+    for (const HeldInput& run : replay.runs) {
         const std::uint32_t bits = run.bits & kRoundInputBits;
         // Most changes press or let go of one key: that key's number alone says so.
         std::uint8_t change = kAllBitsFollow;
@@ -345,7 +345,7 @@ bool DecodeReplay(const std::uint8_t* bytes, std::size_t size, RoundReplay* repl
                 break;
             }
             total += frames;
-            got.runs.push_back(InputRun{frames, held});
+            got.runs.push_back(HeldInput{frames, held});
         }
         if (in.Why().empty() && total != got.frames) {
             in.Fail("the replay's input runs are shorter than its frames");

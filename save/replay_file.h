@@ -32,7 +32,7 @@ constexpr std::uint64_t kMaxRandomDraws = 1ULL << 28;
 // Larger than any replay of kMaxReplayFrames can be.
 constexpr std::size_t kMaxReplayBytes = 4u << 20;
 
-struct InputRun {
+struct HeldInput {
     std::int64_t frames;  // at least 1
     std::uint32_t bits;   // within kRoundInputBits
 };
@@ -51,7 +51,7 @@ struct RoundReplay {
     RoundStart start;
     std::int32_t claimedScore = 0;
     std::int64_t frames = 0;
-    std::vector<InputRun> runs;
+    std::vector<HeldInput> runs;
     std::vector<std::uint16_t> checks;  // frames / kFramesPerCheck of them
 };
 

@@ -26,7 +26,7 @@ RoundReplay SampleReplay() {
     std::uint32_t bits = 0;
     for (int i = 0; i < 540; ++i) {
         bits ^= i % 9 == 0 ? 0x18u : 1u << (i % 5);
-        replay.runs.push_back(InputRun{i % 100 == 0 ? 400 : 20, bits});
+        replay.runs.push_back(HeldInput{i % 100 == 0 ? 400 : 20, bits});
         replay.frames += replay.runs.back().frames;
     }
     for (std::int64_t i = 0; i < replay.frames / kFramesPerCheck; ++i) {
@@ -133,7 +133,7 @@ TEST(ReplayFileTest, EachFieldOutOfRangeIsRefusedByName) {
          "no frames"},
         {"too many frames",
          [](RoundReplay& r) {
-             r.runs = {InputRun{kMaxReplayFrames + 1, 0}};
+             r.runs = {HeldInput{kMaxReplayFrames + 1, 0}};
              r.frames = kMaxReplayFrames + 1;
          },
          "frames is out of range"},
