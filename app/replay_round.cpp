@@ -109,9 +109,9 @@ ReplayRound::State ReplayRound::Step() {
         const auto index = static_cast<std::size_t>(frame_ / kFramesPerCheck - 1);
         if (index < replay_.checks.size() &&
             RoundCheck(craft_, field_, missiles_, scores_) != replay_.checks[index]) {
-            problem_ = "the play parts from the replay by " + FrameText(frame_ - 1) +
-                       " (the check after it differs; the last that matched was after " +
-                       FrameText(frame_ - 1 - kFramesPerCheck) + ")";
+            problem_ = "the play parts from the replay between " +
+                       FrameText(frame_ - kFramesPerCheck) + " and " + FrameText(frame_ - 1) +
+                       ": the replay's check after it differs";
             state_ = State::Refused;
             return state_;
         }
