@@ -117,14 +117,12 @@ int main(int argc, char** argv) {
         const bool ending = frame >= target;
         int best = -1;
         int bestFrames = -1;
-        // The last choice is tried first and kept on a tie, as a player holds a key.
+        // The last choice is kept on a tie, as a player holds a key; the others come in a new
+        // order each time, so that a search sent back tries another way.
         const int last = moves.empty() ? 0 : moves.back();
-        pick = pick * 1103515245u + 12345u;
         for (int k = 0; k < 9; ++k) {
-            const int index = k == 0 ? last : (last + k + static_cast<int>(pick >> 16)) % 9;
-            if (k > 0 && index == last) {
-                continue;
-            }
+            pick = pick * 1103515245u + 12345u;
+            const int index = (k + static_cast<int>(pick >> 16)) % 9;
             if ((banned[level] & 1u << index) != 0) {
                 continue;
             }
@@ -145,7 +143,7 @@ int main(int argc, char** argv) {
                 more = std::max(more, Survive(&play, move, kLookAhead, &unused));
                 lived += more;
             }
-            if (!ending && lived > bestFrames) {
+            if (!ending && (lived > bestFrames || (lived == bestFrames && index == last))) {
                 best = index;
                 bestFrames = lived;
             }
