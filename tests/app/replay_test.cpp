@@ -1,9 +1,15 @@
 // The kept record through the real game: a high-score round leaves one that proves its score,
 // watching one changes nothing of the live run, and a bad one leaves the title with a notice.
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,15 +95,59 @@ TEST_F(GameRunTest, AHighScoreRoundIsKeptAndItsRecordProvesTheScore) {
     std::fclose(out);
 }
 
-TEST_F(GameRunTest, ARecordThatCannotBeWrittenLosesNeitherTheHighScoreNorTheRound) {
-    std::filesystem::create_directory(kKeptReplayFile);
-    PlanScript script(700, ScoringRun);
-    CGame game;
-    ASSERT_EQ(harness::RunGame(game, script), 0);
-    EXPECT_EQ(fixtures::ReadBytes("vorn.dat"),
-              (std::vector<std::uint8_t>{10, 0, 0, 0, 10, 0, 0, 0}));
-    EXPECT_TRUE(std::filesystem::is_directory(kKeptReplayFile));
-    EXPECT_EQ(game.screenState, GameOverScreen) << "the round ended as usual";
+TEST_F(GameRunTest, ARecordThatCannotBeWrittenLosesNeitherTheHighScoreNorTheOldRecord) {
+    const std::vector<std::uint8_t> old =
+        fixtures::ReadBytes(fixtures::DataDir() + "/../tests/replays/kill_then_crash.rep");
+#if defined(__linux__)
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+#endif
+    struct Fault {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void()> lift;
+    } faults[] = {
+        {"a folder where the record goes",
+         [] {
+             std::filesystem::remove(kKeptReplayFile);
+             std::filesystem::create_directory(kKeptReplayFile);
+         },
+         [] {}},
+#if defined(__linux__)
+        // Room for the 8 bytes of vorn.dat, not for the record: a disk that fills between them.
+        {"the disk full as the record is written",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit tight = saved;
+             tight.rlim_cur = 16;
+             setrlimit(RLIMIT_FSIZE, &tight);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &saved); }},
+#endif
+    };
+    for (const Fault& fault : faults) {
+        fixtures::WriteBytes("vorn.dat", {0, 0, 0, 0, 0, 0, 0, 0});
+        std::filesystem::remove_all(kKeptReplayFile);
+        fixtures::WriteBytes(kKeptReplayFile, old);
+        fault.apply();
+        const std::set<std::string> entries = fixtures::FolderEntries();
+        PlanScript script(700, ScoringRun);
+        CGame game;
+        const int result = harness::RunGame(game, script);
+        const std::set<std::string> after = fixtures::FolderEntries();
+        const std::vector<std::uint8_t> score = fixtures::ReadBytes("vorn.dat");
+        const bool folder = std::filesystem::is_directory(kKeptReplayFile);
+        const std::vector<std::uint8_t> record =
+            folder ? std::vector<std::uint8_t>{} : fixtures::ReadBytes(kKeptReplayFile);
+        fault.lift();
+        ASSERT_EQ(result, 0) << fault.what;
+        EXPECT_EQ(score, (std::vector<std::uint8_t>{10, 0, 0, 0, 10, 0, 0, 0})) << fault.what;
+        EXPECT_EQ(game.screenState, GameOverScreen) << fault.what << ": the round ended as usual";
+        EXPECT_EQ(after, entries) << fault.what << ": nothing left beside the files";
+        if (!folder) {
+            EXPECT_EQ(record, old) << fault.what << ": the old record stays whole";
+        }
+    }
 }
 
 // Round 1 crashes; then, in the first run only, the kept record is watched and cut short with
