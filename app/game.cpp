@@ -232,6 +232,17 @@ void CGame::Title() {
             EndWatch(why);
         }
     }
+    if (!linkAtStart_.empty()) {
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        const std::string link = linkAtStart_;
+        linkAtStart_.clear();
+        if (BytesFromReplayLink(link, &bytes, &why)) {
+            WatchReplay(bytes);
+        } else {
+            EndWatch(why);
+        }
+    }
     if (watch_ != nullptr) {
         WatchFrame();
         return;

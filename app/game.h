@@ -52,6 +52,8 @@ class CGame : public CFrame {
 
     // A replay file named on the command line, watched from the first frame of the title.
     void OpenReplayAtStart(const std::string& path) { openAtStart_ = path; }
+    // The same for a page's link to a replay, "#replay=..." or its value.
+    void OpenReplayLinkAtStart(const std::string& link) { linkAtStart_ = link; }
     // Watches a replay's bytes from the title; a replay that cannot be watched leaves the title
     // with a notice and its reason in the window's caption.
     void WatchReplay(const std::vector<std::uint8_t>& bytes);
@@ -79,6 +81,7 @@ class CGame : public CFrame {
     bool pauseKeyWas_ = true;
     std::string notice_;
     std::string openAtStart_;
+    std::string linkAtStart_;
 
     PlayerCraft craft_;
     FieldList field_;

@@ -152,6 +152,10 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size);
 // the next at once, with nothing made up; until frame returns false; then it calls
 // done(context) once. Only the web backend has it.
 void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context);
+// Called by the browser page's entry point before StartRun: the page address's fragment when it
+// names a replay ("#replay=..."), which the game then watches from the title, else nullptr.
+// Only the web backend has it.
+const char* PageReplayLink();
 
 // ---- Provided by the program -------------------------------------------------------------
 

@@ -36,8 +36,10 @@ node_result="$results/web-node.xml"
 page_result="$results/web-page.xml"
 touch_result="$results/web-touch.xml"
 site_result="$results/web-site.xml"
+replay_result="$results/web-replay.xml"
 sounds_result="$results/web-sounds.xml"
-rm -f "$node_result" "$page_result" "$touch_result" "$site_result" "$sounds_result"
+rm -f "$node_result" "$page_result" "$touch_result" "$site_result" "$sounds_result" \
+    "$replay_result"
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -47,7 +49,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("$page_result" "$touch_result" "$site_result" "$sounds_result")
+files=("$page_result" "$touch_result" "$site_result" "$sounds_result" "$replay_result")
 if [ "$node_tests" -eq 1 ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -135,6 +137,9 @@ page_program "$logs/touch.txt" "$root/tests/web/touch_test.js" --site "$build/si
 page_program "$logs/site.txt" "$root/tests/web/site_test.js" --site "$build/site" \
     --rebuilt-site "$rebuilt" --junit "$site_result" \
     ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK"} &
+page_program "$logs/replay.txt" "$root/tests/web/replay_page_test.js" --site "$build/site" \
+    --replay "$build/brakka-replay.js" --data "$root/data" --replays "$root/tests/replays" \
+    --junit "$replay_result" &
 wait
 echo "== the page in headless Chromium"
 cat "$logs/page.txt"
@@ -142,12 +147,14 @@ echo "== the page on emulated phones and tablets"
 cat "$logs/touch.txt"
 echo "== the site: installing, offline, a new deployment, load failures, embedding"
 cat "$logs/site.txt"
+echo "== replays on the page: a link, a bad link, Share and Watch"
+cat "$logs/replay.txt"
 
 echo
 if [ -n "$only" ]; then
     # Only the programs that had a check of that name left a file.
     files=()
-    for f in "$page_result" "$touch_result" "$site_result"; do
+    for f in "$page_result" "$touch_result" "$site_result" "$replay_result"; do
         [ ! -e "$f" ] || files+=("$f")
     done
     if [ ${#files[@]} -eq 0 ]; then

@@ -105,7 +105,7 @@ expected+=("$results/deb.xml")
 stage "the browser: the Node build's tests and replays, the page in headless Chromium" \
     bash "$root/scripts/test-web.sh"
 expected+=("$results/web-node.xml" "$results/web-page.xml" "$results/web-touch.xml"
-    "$results/web-site.xml")
+    "$results/web-site.xml" "$results/web-replay.xml")
 
 fuzz_targets=(fuzz_image fuzz_sound fuzz_page_sound fuzz_high_score fuzz_replay_script
               fuzz_replay_file)
