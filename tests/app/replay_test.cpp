@@ -199,6 +199,64 @@ TEST_F(GameRunTest, AfterAWatchTheNextRoundIsTheOneARunWithoutItPlays) {
     }
 }
 
+// Keeps a sum of each presented picture, to tell a held picture from a moving one.
+class PictureScript : public PlanScript {
+  public:
+    using PlanScript::PlanScript;
+    void Presented(int frame, const std::uint32_t* pixels, int width, int height) override {
+        std::uint64_t sum = 1469598103934665603ull;
+        for (int i = 0; i < width * height; ++i) {
+            sum = (sum ^ pixels[i]) * 1099511628211ull;
+        }
+        pictures.push_back(sum);
+        PlanScript::Presented(frame, pixels, width, height);
+    }
+    std::vector<std::uint64_t> pictures;
+};
+
+TEST_F(GameRunTest, AWatchPausesHoldingItsPictureAndRunsFourTimesAsFast) {
+    const std::string golden = fixtures::DataDir() + "/../tests/replays/kill_then_crash.rep";
+    fixtures::WriteBytes(kKeptReplayFile, fixtures::ReadBytes(golden));
+    constexpr int kFourKey = 0x05;
+    constexpr int kPauseKey = 0x19;
+    CGame game;
+    PictureScript script(400, [](int frame) -> std::vector<int> {
+        if (frame == 2) {
+            return {kWatchKey};
+        }
+        if (frame == 10) {
+            return {kFourKey};
+        }
+        if (frame == 40 || frame == 80) {
+            return {kPauseKey};
+        }
+        return {};
+    });
+    std::vector<std::int64_t> played(400, -1);
+    int ended = -1;
+    script.afterFrame = [&](int frame) {
+        if (game.Watched() != nullptr) {
+            played[frame] = game.Watched()->Frame();
+        } else if (frame > 2 && ended < 0) {
+            ended = frame;
+        }
+    };
+    ASSERT_EQ(harness::RunGame(game, script), 0);
+    // Before 4: one frame of the round a frame; after it, four.
+    EXPECT_EQ(played[9] - played[8], 1);
+    EXPECT_EQ(played[20] - played[19], 4);
+    // Paused from frame 40 to 80: the round stands, and so does its picture.
+    for (int frame = 41; frame < 80; ++frame) {
+        EXPECT_EQ(played[frame], played[40]) << frame;
+        EXPECT_EQ(script.pictures[static_cast<std::size_t>(frame)], script.pictures[40]) << frame;
+    }
+    EXPECT_GT(played[81], played[80]) << "P again plays on";
+    // 482 frames of the round, mostly at 4x, 40 frames of pause, then its end for 120 frames.
+    EXPECT_GT(ended, 200);
+    EXPECT_LT(ended, 360) << "at 1x the watch alone would take 602 frames";
+    EXPECT_EQ(game.screenState, TitleScreen);
+}
+
 TEST_F(GameRunTest, ABadRecordLeavesTheTitleWithANoticeAndTheGameGoesOn) {
     struct Case {
         const char* what;
