@@ -64,10 +64,12 @@ bool CFrame::StartRun() {
 }
 
 bool CFrame::RunFrame() {
-    if (PumpMessages() != 0 || IsKeyDown(kEscapeKey) != 0) {
+    if (PumpMessages() != 0 || (IsKeyDown(kEscapeKey) != 0 && !escapeKept)) {
         return false;
     }
-    ClearDrawTarget();
+    if (!holdPicture) {
+        ClearDrawTarget();
+    }
     if (screenState >= 0 && screenState < kHandlerCount) {
         const Operation handler = kSlots[kFirstHandlerSlot + screenState];
         (this->*handler)();

@@ -39,6 +39,13 @@ class CFrame {
     int EndRun();
 
     std::int32_t screenState;  // 0 title, 3 play, 5 game over; set by Run before the first frame
+
+  protected:
+    // While a replay is watched Escape ends the watch, not the program; the game keeps the key
+    // until it has been let go.
+    bool escapeKept = false;
+    // A paused replay holds its picture: the loop then leaves the back screen as it was drawn.
+    bool holdPicture = false;
 };
 
 // The wait that tops a frame up to the 16 ms floor, from the clock readings at the end of the

@@ -8,6 +8,7 @@
 #include "play/field.h"
 #include "play/round.h"
 #include "save/high_score.h"
+#include "save/replay_file.h"
 
 namespace {
 
@@ -15,6 +16,15 @@ constexpr int kPadAndKeyboard = 0x1001;
 constexpr int kStartBit = 0x100;
 constexpr int kSoundVoices = 3;
 constexpr int kLoopForever = 3;
+constexpr int kEscapeKey = 0x01;
+// The keys of a watch; the game reads none of them in a round.
+constexpr int kWatchKey = 0x13;                                     // R
+constexpr int kPauseKey = 0x19;                                     // P
+constexpr int kSpeedKeys[][2] = {{0x02, 1}, {0x03, 2}, {0x05, 4}};  // 1, 2, 4: that many times
+// The end of a watched round stands on screen for two seconds before the title comes back.
+constexpr int kEndFrames = 120;
+constexpr int kNoticeY = 352;
+constexpr const char* kCaption = "Brakka Vornathrix";
 
 void LoadSound(const char* file, LoadError failure) {
     const int handle = LoadSoundFile(file, kSoundVoices, -1);
@@ -60,13 +70,15 @@ void CGame::Start() {
 }
 
 void CGame::Reset() {
-    craft_ = PlayerCraft{};
-    ResetField(field_);
-    missiles_.objects.clear();
-    scores_.score = 0;
-    if (soundEnabled) {
-        PlaySoundHandle(SoundTable.at(RoundSound), kLoopForever, 1);
-    }
+    RoundStart start;
+    unsigned long long draws = 0;
+    TellRandom(&start.seed, &draws);
+    start.randomDraws = draws;
+    start.terrain = TellTerrain();
+    start.highScore = scores_.highScore;
+    recorder_.Begin(start);
+    notice_.clear();
+    BeginRound(craft_, field_, missiles_, scores_);
 }
 
 void CGame::StartCheck() {
@@ -76,18 +88,208 @@ void CGame::StartCheck() {
     }
 }
 
+bool CGame::Pressed(int scanCode, bool* was) {
+    const bool down = IsKeyDown(scanCode) != 0;
+    const bool pressed = down && !*was;
+    *was = down;
+    return pressed;
+}
+
+bool CGame::WatchCheck() {
+    if (!Pressed(kWatchKey, &watchKeyWas_)) {
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!ReadReplayFile(kKeptReplayFile, &bytes, &why)) {
+        bytes.clear();
+        why = "no round has been kept yet";
+    }
+    if (bytes.empty()) {
+        notice_ = "NO RECORD KEPT YET";
+        SetWindowCaption((std::string(kCaption) + " - " + why).c_str());
+        screenState = TitleScreen;
+        return true;
+    }
+    WatchReplay(bytes);
+    return true;
+}
+
+void CGame::WatchReplay(const std::vector<std::uint8_t>& bytes) {
+    RoundReplay replay;
+    std::string why;
+    screenState = TitleScreen;
+    if (!DecodeReplay(bytes.data(), bytes.size(), &replay, &why)) {
+        EndWatch(why);
+        return;
+    }
+    TellRandom(&liveSeed_, &liveDraws_);
+    liveTerrain_ = TellTerrain();
+    notice_.clear();
+    watch_ = std::make_unique<ReplayRound>(std::move(replay));
+    watch_->Begin();
+    watchSpeed_ = 1;
+    watchPaused_ = false;
+    endFramesLeft_ = kEndFrames;
+    escapeKept = true;
+    ShowWatchCaption();
+}
+
+void CGame::ShowWatchCaption() {
+    std::string caption = std::string(kCaption) + " - watching a replay";
+    if (watchPaused_) {
+        caption += ", paused";
+    } else if (watchSpeed_ > 1) {
+        caption += " at " + std::to_string(watchSpeed_) + "x";
+    }
+    caption += " (Esc ends it, P pauses, 1 2 4 the speed)";
+    SetWindowCaption(caption.c_str());
+}
+
+void CGame::EndWatch(const std::string& problem) {
+    if (watch_ != nullptr) {
+        // A watch cut short leaves no round loop playing on the title.
+        if (watch_->Now() == ReplayRound::State::Playing && SoundTable.size() > RoundSound) {
+            StopSoundHandle(SoundTable[RoundSound]);
+        }
+        watch_.reset();
+        SeekRandom(liveSeed_, liveDraws_);
+        SeekTerrain(liveTerrain_);
+    }
+    holdPicture = false;
+    screenState = TitleScreen;
+    if (problem.empty()) {
+        SetWindowCaption(kCaption);
+    } else {
+        notice_ = "REPLAY REFUSED";
+        SetWindowCaption((std::string(kCaption) + " - replay refused: " + problem).c_str());
+    }
+}
+
+void CGame::WatchFrame() {
+    if (IsKeyDown(kEscapeKey) != 0) {
+        EndWatch("");
+        DrawTitleScreen();
+        return;
+    }
+    bool captionChanged = false;
+    if (Pressed(kPauseKey, &pauseKeyWas_)) {
+        watchPaused_ = !watchPaused_;
+        captionChanged = true;
+    }
+    for (const auto& key : kSpeedKeys) {
+        if (IsKeyDown(key[0]) != 0 && watchSpeed_ != key[1]) {
+            watchSpeed_ = key[1];
+            captionChanged = true;
+        }
+    }
+    if (captionChanged) {
+        ShowWatchCaption();
+    }
+    if (watchPaused_ && holdPicture) {
+        return;  // the last picture stays on screen
+    }
+    if (holdPicture) {
+        ClearDrawTarget();
+        holdPicture = false;
+    }
+    if (watch_->Now() == ReplayRound::State::Ended) {
+        watch_->DrawEnd();
+        if (--endFramesLeft_ <= 0) {
+            EndWatch("");
+        }
+        return;
+    }
+    // At 2x and 4x each frame of the round is drawn in turn and the last one shown.
+    for (int step = 0; step < watchSpeed_; ++step) {
+        if (step > 0) {
+            ClearDrawTarget();
+        }
+        const ReplayRound::State state = watch_->Step();
+        if (state == ReplayRound::State::Refused) {
+            const std::string problem = watch_->Problem();
+            EndWatch(problem);
+            DrawTitleScreen();
+            DrawNoticeLine(notice_.c_str(), kNoticeY);
+            return;
+        }
+        if (state == ReplayRound::State::Ended) {
+            break;
+        }
+    }
+    holdPicture = watchPaused_;
+}
+
 void CGame::Title() {
+    if (!openAtStart_.empty()) {
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        const std::string path = openAtStart_;
+        openAtStart_.clear();
+        if (ReadReplayFile(path.c_str(), &bytes, &why)) {
+            WatchReplay(bytes);
+        } else {
+            EndWatch(why);
+        }
+    }
+    if (!linkAtStart_.empty()) {
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        const std::string link = linkAtStart_;
+        linkAtStart_.clear();
+        if (BytesFromReplayLink(link, &bytes, &why)) {
+            WatchReplay(bytes);
+        } else {
+            EndWatch(why);
+        }
+    }
+    if (watch_ != nullptr) {
+        WatchFrame();
+        return;
+    }
+    if (escapeKept && IsKeyDown(kEscapeKey) == 0) {
+        escapeKept = false;
+    }
     DrawTitleScreen();
+    if (!notice_.empty()) {
+        DrawNoticeLine(notice_.c_str(), kNoticeY);
+    }
+    if (WatchCheck()) {
+        if (watch_ != nullptr) {
+            ClearDrawTarget();
+            WatchFrame();
+        }
+        return;
+    }
     StartCheck();
 }
 
 void CGame::Play() {
-    if (PlayRoundFrame(craft_, field_, missiles_, scores_)) {
+    const int bits = ReadPadInput(kPadAndKeyboard);
+    recorder_.Input(static_cast<std::uint32_t>(bits));
+    const bool wrecked = PlayRoundFrame(craft_, field_, missiles_, scores_, bits);
+    recorder_.Played(craft_, field_, missiles_, scores_);
+    if (wrecked) {
+        WriteHighScore(scores_);
+        // The high score is saved first: whatever befalls the record, the score is not lost.
+        if (scores_.score > recorder_.Start().highScore) {
+            static_cast<void>(KeepReplay(EncodeReplay(recorder_.Replay(scores_.score))));
+        }
         screenState = GameOverScreen;
     }
 }
 
 void CGame::GameOver() {
     DrawFrozenRound(craft_, field_, missiles_, scores_);
+    if (WatchCheck()) {
+        if (watch_ != nullptr) {
+            ClearDrawTarget();
+            WatchFrame();
+        } else {
+            DrawTitleScreen();
+            DrawNoticeLine(notice_.c_str(), kNoticeY);
+        }
+        return;
+    }
     StartCheck();
 }

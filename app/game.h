@@ -1,7 +1,11 @@
 // CGame: the one game object, holding every record of the play simulation by value.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "app/frame.h"
+#include "app/replay_round.h"
 #include "play/craft.h"
 #include "play/field_object.h"
 #include "play/score_pair.h"
@@ -41,10 +45,43 @@ class CGame : public CFrame {
     const FieldList& Field() const { return field_; }
     const MissileList& Missiles() const { return missiles_; }
     const ScorePair& Scores() const { return scores_; }
+    // The round being watched, or nullptr.
+    const ReplayRound* Watched() const { return watch_.get(); }
+    // What the title says of the last replay that could not be watched; empty when none.
+    const std::string& ReplayNotice() const { return notice_; }
+
+    // A replay file named on the command line, watched from the first frame of the title.
+    void OpenReplayAtStart(const std::string& path) { openAtStart_ = path; }
+    // The same for a page's link to a replay, "#replay=..." or its value.
+    void OpenReplayLinkAtStart(const std::string& link) { linkAtStart_ = link; }
+    // Watches a replay's bytes from the title; a replay that cannot be watched leaves the title
+    // with a notice and its reason in the window's caption.
+    void WatchReplay(const std::vector<std::uint8_t>& bytes);
 
   private:
     // The last step of Title and GameOver: the start bit begins a round.
     void StartCheck();
+    // On the title and the game-over screen: the watch key watches the kept record.
+    bool WatchCheck();
+    void WatchFrame();
+    void EndWatch(const std::string& problem);
+    void ShowWatchCaption();
+    bool Pressed(int scanCode, bool* was);
+
+    RoundRecorder recorder_;
+    std::unique_ptr<ReplayRound> watch_;
+    // The live run's generators, put back when a watch ends.
+    unsigned liveSeed_ = 0;
+    unsigned long long liveDraws_ = 0;
+    TerrainState liveTerrain_;
+    int watchSpeed_ = 1;
+    bool watchPaused_ = false;
+    int endFramesLeft_ = 0;
+    bool watchKeyWas_ = true;  // a key held as the title first shows is no press
+    bool pauseKeyWas_ = true;
+    std::string notice_;
+    std::string openAtStart_;
+    std::string linkAtStart_;
 
     PlayerCraft craft_;
     FieldList field_;

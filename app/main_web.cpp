@@ -19,6 +19,10 @@ void EndOfGame(void* game) {
 int main() {
     // Lives as long as the page: main returns before the first frame.
     auto* game = new CGame();
+    // A shared link plays its round as soon as the title shows.
+    if (const char* link = PageReplayLink()) {
+        game->OpenReplayLinkAtStart(link);
+    }
     if (!game->StartRun()) {
         delete game;
         return 1;

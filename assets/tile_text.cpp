@@ -1,6 +1,8 @@
 // The tile text of the title screen, the start prompt and the score panel, placed to the pixel.
 #include "assets/tile_text.h"
 
+#include <cstring>
+
 #include "assets/image_tables.h"
 
 namespace {
@@ -84,4 +86,10 @@ void DrawScorePanel(const ScorePair& scores) {
     DrawGlyph(Letter('C'), 198, 8);
     DrawGlyph(kSeparator, 214, 8);
     DrawNumber(scores.score, 230);
+}
+
+void DrawNoticeLine(const char* text, int y) {
+    constexpr int kScreenWidth = 640;
+    const int width = static_cast<int>(std::strlen(text)) * kTileWidth;
+    DrawLine(text, (kScreenWidth - width) / 2, y);
 }

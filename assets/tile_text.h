@@ -8,6 +8,9 @@ constexpr int kGameOverPromptY = 352;
 
 // The whole title screen: banner, still scene, start prompt.
 void DrawTitleScreen();
+// A line of capitals and spaces centred across the screen at y, as the title says a replay
+// could not be watched.
+void DrawNoticeLine(const char* text, int y);
 // "START S KEY" at x 232..392 and the given y.
 void DrawStartPrompt(int y);
 // HI and SC with five digits each, across the top of the screen.

@@ -30,7 +30,8 @@ using harness::Round;
 // it plays on a harness Round; the frames are the game's own.
 
 void PlayFrame(Round& round) {
-    PlayRoundFrame(round.craft, round.field, round.missiles, round.scores);
+    PlayRoundFrame(round.craft, round.field, round.missiles, round.scores,
+                   ReadPadInput(kPadAndKeyboard));
 }
 
 // CGame::GameOver: the frozen round, then the start check's read of the input.

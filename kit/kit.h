@@ -87,6 +87,13 @@ int SeedRandom(int seed);
 // column, and by TickField for each ground enemy that may launch. The next MT19937 output r
 // mapped to 0..n: the upper 32 bits of r * (n + 1).
 int RandomUpTo(int n);
+// Called as a round begins, for its replay: the seed of the last SeedRandom and the count of
+// outputs drawn since. Returns 0.
+int TellRandom(unsigned* seed, unsigned long long* draws);
+// Called by a replay as its round begins, and after a watch to put the live run back: seeds as
+// SeedRandom does and passes `draws` outputs unseen, so the next draw is the one that followed
+// them. Returns 0.
+int SeekRandom(unsigned seed, unsigned long long draws);
 
 // ---- Images ------------------------------------------------------------------------------
 
@@ -146,6 +153,10 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size);
 // the next at once, with nothing made up; until frame returns false; then it calls
 // done(context) once. Only the web backend has it.
 void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context);
+// Called by the browser page's entry point before StartRun: the page address's fragment when it
+// names a replay ("#replay=..."), which the game then watches from the title, else nullptr.
+// Only the web backend has it.
+const char* PageReplayLink();
 
 // ---- Provided by the program -------------------------------------------------------------
 

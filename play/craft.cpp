@@ -25,8 +25,11 @@ constexpr std::int32_t kBombFloor = 336;
 }  // namespace
 
 void UpdateCraft(PlayerCraft& craft) {
+    UpdateCraft(craft, craft.state == Flying ? ReadPadInput(kKeyboardAndFirstPad) : 0);
+}
+
+void UpdateCraft(PlayerCraft& craft, int bits) {
     if (craft.state == Flying) {
-        const int bits = ReadPadInput(kKeyboardAndFirstPad);
         // Each direction sees the position the ones before it left.
         if ((bits & kUpBit) != 0 && craft.y > kTop) {
             craft.y -= 1;

@@ -16,7 +16,10 @@ struct PlayerCraft {
     std::int32_t bombActive = 0;
 };
 
-// Called once per frame by Play and GameOver: input, movement, bomb release, drawing.
+// Called once per frame by Play and GameOver: input, movement, bomb release, drawing. The
+// input is read from the kit while the craft flies.
 void UpdateCraft(PlayerCraft& craft);
+// The same with the input bits given, as a round played from a replay has them.
+void UpdateCraft(PlayerCraft& craft, int bits);
 // Called once per frame right after UpdateCraft: the bomb's fall and its drawing.
 void StepBomb(PlayerCraft& craft);

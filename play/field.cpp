@@ -28,6 +28,16 @@ void RestartTerrain() {
     countdownStarted = false;
 }
 
+TerrainState TellTerrain() {
+    return TerrainState{columnCountdown, flatPhase, countdownStarted};
+}
+
+void SeekTerrain(const TerrainState& state) {
+    columnCountdown = state.columnCountdown;
+    flatPhase = state.flatPhase;
+    countdownStarted = state.countdownStarted;
+}
+
 void ResetField(FieldList& field) {
     field.objects.clear();
     for (std::int32_t x = 632; x >= kNewColumnX; x -= 8) {

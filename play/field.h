@@ -7,6 +7,13 @@
 
 enum ColumnKind : std::int32_t { DescendingWall = 0, FlatColumn = 1, RisingWall = 2 };
 
+// The terrain generator's few values, which carry from round to round.
+struct TerrainState {
+    std::int32_t columnCountdown = 0;  // 0..10
+    bool flatPhase = false;
+    bool countdownStarted = false;  // false until the run's first column choice
+};
+
 // Empties the field and lays the initial ground strip; tick becomes 0. Called by the game's
 // construction and by Reset.
 void ResetField(FieldList& field);
@@ -18,6 +25,10 @@ void DrawField(const FieldList& field);
 // Puts the terrain generator back to its state at program start, as for a fresh run. The game
 // never calls it: the generator carries on across rounds. For tests that replay a run.
 void RestartTerrain();
+// Where the terrain generator stands, and putting it there: a replay starts its round from the
+// terrain the round began with, and a watch puts the live run's back afterwards.
+TerrainState TellTerrain();
+void SeekTerrain(const TerrainState& state);
 // The terrain generator; called only by TickField.
 void ChooseColumn(FieldList& field);
 // Appends one column at x -8; called only by ChooseColumn.

@@ -7,16 +7,31 @@
 #include "play/collisions.h"
 #include "play/field.h"
 #include "play/missiles.h"
-#include "save/high_score.h"
+
+namespace {
+
+constexpr int kLoopForever = 3;
+
+}  // namespace
+
+void BeginRound(PlayerCraft& craft, FieldList& field, MissileList& missiles, ScorePair& scores) {
+    craft = PlayerCraft{};
+    ResetField(field);
+    missiles.objects.clear();
+    scores.score = 0;
+    if (soundEnabled) {
+        PlaySoundHandle(SoundTable.at(RoundSound), kLoopForever, 1);
+    }
+}
 
 // The picture runs back to front: panel, field, craft, bomb, missiles. The field is drawn before
 // it moves, so the tests below see it one pixel further on than the picture does.
-bool PlayRoundFrame(PlayerCraft& craft, FieldList& field, MissileList& missiles,
-                    ScorePair& scores) {
+bool PlayRoundFrame(PlayerCraft& craft, FieldList& field, MissileList& missiles, ScorePair& scores,
+                    int inputBits) {
     DrawScorePanel(scores);
     DrawField(field);
     TickField(field);
-    UpdateCraft(craft);
+    UpdateCraft(craft, inputBits);
     StepBomb(craft);
     TickMissiles(missiles);
     // A craft a missile has just wrecked is not tested again: one crash sound.
@@ -30,7 +45,6 @@ bool PlayRoundFrame(PlayerCraft& craft, FieldList& field, MissileList& missiles,
         return false;
     }
     StopSoundHandle(SoundTable.at(RoundSound));
-    WriteHighScore(scores);
     return true;
 }
 

@@ -121,6 +121,7 @@ file_list() {
 ./usr/share/icons/hicolor/64x64/apps/brakka-vornathrix.png
 ./usr/share/man/man6/brakka-vornathrix.6.gz
 ./usr/share/metainfo/org.example.brakka_vornathrix.metainfo.xml
+./usr/share/mime/packages/brakka-vornathrix-replay.xml
 LIST
     diff -u "$work/expected.txt" "$work/files.txt"
 }
@@ -149,10 +150,15 @@ check "data: the shipped files, byte for byte" data_files
 desktop_entry() {
     local entry="$share/applications/org.example.brakka_vornathrix.desktop"
     desktop-file-validate "$entry" || return 1
-    grep -qx 'Exec=brakka-vornathrix' "$entry" || why "Exec is not the packaged command" || return 1
+    grep -qx 'Exec=brakka-vornathrix %f' "$entry" || why "Exec is not the packaged command" || return 1
+    grep -qx 'MimeType=application/x-brakka-vornathrix-replay;' "$entry" ||
+        why "the entry does not open replays" || return 1
+    grep -q 'type="application/x-brakka-vornathrix-replay"' \
+        "$share/mime/packages/brakka-vornathrix-replay.xml" ||
+        why "the package does not define the replay type" || return 1
     grep -qx 'Icon=brakka-vornathrix' "$entry" || why "Icon is not the packaged icon" || return 1
 }
-check "desktop entry valid, its command and icon the package's" desktop_entry
+check "desktop entry valid, its command and icon the package's, replays open with it" desktop_entry
 
 manual_page() {
     local page="$share/man/man6/brakka-vornathrix.6.gz"

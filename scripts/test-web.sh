@@ -35,6 +35,7 @@ results="${BRAKKA_RESULTS:-$build/results}"
 mkdir -p "$results"
 node_result="$results/web-node.xml"
 sounds_result="$results/web-sounds.xml"
+replay_result="$results/web-replay.xml"
 engines=(chromium firefox webkit)
 programs=(page touch site)
 # The page programs' JUnit files, one a program and engine: web-PROGRAM-ENGINE.xml.
@@ -44,8 +45,8 @@ for program in "${programs[@]}"; do
         page_results+=("$results/web-$program-$engine.xml")
     done
 done
-rm -f "$node_result" "$sounds_result" "$results"/web-page*.xml "$results"/web-touch*.xml \
-    "$results"/web-site*.xml
+rm -f "$node_result" "$sounds_result" "$replay_result" "$results"/web-page*.xml \
+    "$results"/web-touch*.xml "$results"/web-site*.xml
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -55,7 +56,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("${page_results[@]}" "$sounds_result")
+files=("${page_results[@]}" "$sounds_result" "$replay_result")
 if [ "$node_tests" -eq 1 ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -146,6 +147,10 @@ for engine in "${engines[@]}"; do
     page_program site "$engine" --site "$build/site" --rebuilt-site "$rebuilt" \
         ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK/$engine"} &
 done
+NODE_PATH="$driver/node_modules" node "$root/tests/web/replay_page_test.js" --site "$build/site" \
+    --replay "$build/brakka-replay.js" --data "$root/data" --replays "$root/tests/replays" \
+    --chromium "$(command -v chromium)" --junit "$replay_result" ${only:+--only "$only"} \
+    >"$logs/replay.txt" 2>&1 &
 wait
 for engine in "${engines[@]}"; do
     echo "== the page in $engine"
@@ -155,6 +160,8 @@ for engine in "${engines[@]}"; do
     echo "== the site in $engine: installing, offline, a new deployment, load failures, embedding"
     cat "$logs/site-$engine.txt"
 done
+echo "== replays on the page: a link, a bad link, Share and Watch"
+cat "$logs/replay.txt"
 
 echo
 # Each engine's checks apart, then the stage's one count.
@@ -168,7 +175,7 @@ done
 if [ -n "$only" ]; then
     # Only the programs that had a check of that name left a file.
     files=()
-    for f in "${page_results[@]}"; do
+    for f in "${page_results[@]}" "$replay_result"; do
         [ ! -e "$f" ] || files+=("$f")
     done
     if [ ${#files[@]} -eq 0 ]; then

@@ -77,6 +77,13 @@ Section "${NAME}" SecGame
     ; The game reads and writes its files in its current folder: the shortcut starts it there.
     CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\brakka.exe" "" "$INSTDIR\brakka.exe" 0
 
+    ; A replay opened from Explorer is watched in the game's own folder, where its data is.
+    WriteRegStr HKCU "Software\Classes\.rep" "" "BrakkaVornathrix.Replay"
+    WriteRegStr HKCU "Software\Classes\BrakkaVornathrix.Replay" "" "${NAME} replay"
+    WriteRegStr HKCU "Software\Classes\BrakkaVornathrix.Replay\DefaultIcon" "" "$INSTDIR\brakka.exe,0"
+    WriteRegStr HKCU "Software\Classes\BrakkaVornathrix.Replay\shell\open\command" "" \
+        '"$SYSDIR\cmd.exe" /c start "" /d "$INSTDIR" "$INSTDIR\brakka.exe" "%1"'
+
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
@@ -108,11 +115,17 @@ Section "un.${NAME}" UnSecGame
     Delete "$SMPROGRAMS\${NAME}.lnk"
     Delete "$DESKTOP\${NAME}.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ; The replay type is ours to remove; .rep only while it still names it.
+    DeleteRegKey HKCU "Software\Classes\BrakkaVornathrix.Replay"
+    ReadRegStr $0 HKCU "Software\Classes\.rep" ""
+    StrCmp $0 "BrakkaVornathrix.Replay" 0 +2
+    DeleteRegKey HKCU "Software\Classes\.rep"
 SectionEnd
 
 ; Left unticked, and so in a silent uninstall: the high score stays for a later install.
-Section /o "un.Remove the high score (vorn.dat)" UnSecHighScore
+Section /o "un.Remove the high score (vorn.dat) and its kept round (vorn.rep)" UnSecHighScore
     Delete "$INSTDIR\vorn.dat"
+    Delete "$INSTDIR\vorn.rep"
 SectionEnd
 
 ; Last: the folder goes only when nothing of the player's is left in it.

@@ -62,6 +62,72 @@ mergeInto(LibraryManager.library, {
       }
       var button = BrakkaPage.element('full-screen');
       if (button) button.hidden = false;
+      var replay = BrakkaPage.element('replay-buttons');
+      if (replay) replay.hidden = false;
+    },
+    // Watch presses R for the game, held through a frame of it at least; Share gives a link to
+    // the page that plays the kept round.
+    replayButtons: function() {
+      var watch = BrakkaPage.element('watch');
+      var share = BrakkaPage.element('share');
+      if (watch) {
+        watch.onclick = function() {
+          watch.blur();
+          var key = {code: 'KeyR', key: 'r'};
+          window.dispatchEvent(new KeyboardEvent('keydown', key));
+          var refreshes = 3;
+          var later = function() {
+            if (--refreshes > 0) {
+              requestAnimationFrame(later);
+            } else {
+              window.dispatchEvent(new KeyboardEvent('keyup', key));
+            }
+          };
+          requestAnimationFrame(later);
+        };
+      }
+      if (share) {
+        share.onclick = function() {
+          share.blur();
+          BrakkaPage.shareKept();
+        };
+      }
+    },
+    shareKept: function() {
+      var hex = null;
+      try {
+        hex = window.localStorage.getItem('brakka-vornathrix:vorn.rep');
+      } catch (e) {
+        hex = null;
+      }
+      if (!hex) {
+        BrakkaPage.say('No round kept yet: set a high score first.');
+        return;
+      }
+      var bytes = '';
+      for (var i = 0; i + 1 < hex.length; i += 2) {
+        bytes += String.fromCharCode(parseInt(hex.substr(i, 2), 16));
+      }
+      var link = window.location.href.split('#')[0] + '#replay=' +
+          btoa(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+      BrakkaPage.sharedLink = link;
+      var phone = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      if (phone && navigator.share) {
+        navigator.share({title: 'Brakka Vornathrix', url: link}).catch(function() {});
+      } else if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(link).then(function() {
+          BrakkaPage.say('The link to the kept round is copied.');
+        }, function() {
+          BrakkaPage.say(link);
+        });
+      } else {
+        BrakkaPage.say(link);
+      }
+    },
+    sharedLink: '',
+    say: function(text) {
+      var status = BrakkaPage.element('replay-status');
+      if (status) status.textContent = text;
     },
     // The sound graph, once the first picture shows: the master gain (and the test's tap), every
     // sound started so far, decoded now, and its voices from their beginning. The sounds not
@@ -168,6 +234,8 @@ mergeInto(LibraryManager.library, {
     BrakkaPage.canvas = canvas;
     BrakkaPage.context = canvas.getContext('2d', {alpha: false});
     if (!BrakkaPage.context) return 0;
+    BrakkaPage.replayButtons();
+    var replay = BrakkaPage.element('replay-buttons');
     var button = BrakkaPage.element('full-screen');
     if (button) {
       // Let go of the focus at once, so that Return or Space never press the button again.
@@ -180,8 +248,12 @@ mergeInto(LibraryManager.library, {
       var hideTimer = 0;
       document.addEventListener('pointermove', function() {
         button.classList.add('shown');
+        if (replay) replay.classList.add('shown');
         clearTimeout(hideTimer);
-        hideTimer = setTimeout(function() { button.classList.remove('shown'); }, 2500);
+        hideTimer = setTimeout(function() {
+          button.classList.remove('shown');
+          if (replay) replay.classList.remove('shown');
+        }, 2500);
       });
     }
     return 1;
@@ -226,8 +298,19 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  brakka_page_set_title__deps: ['$BrakkaPage'],
   brakka_page_set_title: function(caption) {
-    document.title = UTF8ToString(caption);
+    var text = UTF8ToString(caption);
+    document.title = text;
+    // What follows the name (a watch, a refused replay) is said on the page as well.
+    var dash = text.indexOf(' - ');
+    BrakkaPage.say(dash >= 0 ? text.slice(dash + 3) : '');
+  },
+
+  brakka_page_replay_link__deps: ['$stringToNewUTF8'],
+  brakka_page_replay_link: function() {
+    var hash = window.location.hash || '';
+    return hash.indexOf('replay=') >= 0 ? stringToNewUTF8(hash) : 0;
   },
 
   brakka_page_show_cursor__deps: ['$BrakkaPage'],

@@ -19,6 +19,8 @@ void brakka_page_show_cursor(int visible);
 void brakka_page_toggle_full_screen();
 void brakka_page_ended();
 void brakka_page_message(const char* text, const char* caption);
+// The address's fragment when it holds "replay=", as a string the caller frees; else nullptr.
+char* brakka_page_replay_link();
 
 // System: whether the page is shown and focused, the refresh's time in ms, the frame running.
 int brakka_page_active();

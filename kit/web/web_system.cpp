@@ -46,6 +46,12 @@ void OnRefresh(void* /*unused*/) {
 
 }  // namespace
 
+const char* PageReplayLink() {
+    // Read once: the page keeps its address for the whole visit.
+    static const char* link = brakka_page_replay_link();
+    return link;
+}
+
 void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context) {
     host = Host{};
     host.frame = frame;

@@ -30,6 +30,10 @@ reg_value() {
         "$work/entry.txt"
 }
 entry_present() { win reg query "$key" >/dev/null; }
+# The replay file type: .rep names it, it opens replays with the game.
+replay_type='HKCU\Software\Classes\BrakkaVornathrix.Replay'
+replay_ext='HKCU\Software\Classes\.rep'
+replay_type_present() { win reg query "$replay_type" >/dev/null || win reg query "$replay_ext" >/dev/null; }
 
 # The folders of this prefix's user, as the installer finds them.
 local_data="$(win cmd /c echo %LOCALAPPDATA%)"
@@ -52,6 +56,8 @@ esac
 remove_install() {
     rm -rf "$install_dir" "$start_lnk" "$desktop_lnk"
     win reg delete "$key" /f >/dev/null
+    win reg delete "$replay_type" /f >/dev/null
+    win reg delete "$replay_ext" /f >/dev/null
 }
 on_exit remove_install
 on_exit 'stop_process "$game_pid"'
@@ -175,6 +181,12 @@ expect_untouched "$install_dir/vorn.dat" "$work/player.dat" "$stamp" "by install
 expect_entry "$next_version"
 expect_shortcut "$start_lnk"
 
+win reg query "$replay_ext" /ve | grep -q 'BrakkaVornathrix.Replay' ||
+    fail ".rep does not name the game's replay type: $(win reg query "$replay_ext" /ve)"
+opens="$(win reg query "$replay_type\\shell\\open\\command" /ve)"
+grep -qF 'brakka.exe" "%1"' <<<"$opens" || fail "replays do not open with the game: $opens"
+note "a .rep file opens with the game"
+
 # A silent uninstall as Windows starts it: the entry's QuietUninstallString. The uninstaller
 # goes on from a copy of itself and the first process ends at once: wait for what it removes.
 read_entry || fail "no uninstall entry $key"
@@ -190,11 +202,11 @@ uninstalled() {
     for f in "${game_files[@]}" uninstall.exe; do
         [ ! -e "$install_dir/$f" ] || return 1
     done
-    [ ! -e "$start_lnk" ] && [ ! -e "$desktop_lnk" ] && ! entry_present
+    [ ! -e "$start_lnk" ] && [ ! -e "$desktop_lnk" ] && ! entry_present && ! replay_type_present
 }
-wait_for 30 "uninstall (program files, shortcuts and entry gone)" uninstalled
+wait_for 30 "uninstall (program files, shortcuts, entry and replay type gone)" uninstalled
 expect_untouched "$install_dir/vorn.dat" "$work/player.dat" "$stamp" "by the silent uninstall"
 left="$(ls -A "$install_dir")"
 [ "$left" = vorn.dat ] || fail "the uninstall left '$left' in $install_win, want only vorn.dat"
-note "uninstalled: program files, both shortcuts and the entry gone, vorn.dat kept"
+note "uninstalled: program files, both shortcuts, the entry and the replay type gone, vorn.dat kept"
 echo "PASS"

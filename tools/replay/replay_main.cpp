@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "app/verify_command.h"
 #include "kit/core/input.h"
 #include "kit/headless/headless.h"
 #include "tools/png/png_encode.h"
@@ -56,7 +57,14 @@ class ReplayInput : public headless::Script {
     void Watch(const CGame* game) { game_ = game; }
     bool ShotsWritten() const { return shotsOk_; }
 
-    bool WindowOpen(int frame) override { return frame < script_.totalFrames; }
+    // A replay file plays until its watch has ended; a script for as long as it runs.
+    bool WindowOpen(int frame) override {
+        if (watching_) {
+            return frame == 0 || game_->Watched() != nullptr;
+        }
+        return frame < script_.totalFrames;
+    }
+    void WatchReplayFile() { watching_ = true; }
 
     bool KeyHeld(int frame, int scanCode) override {
         const std::uint32_t bits = cursor_.BitsAt(frame);
@@ -89,7 +97,9 @@ class ReplayInput : public headless::Script {
             shotsOk_ = false;
         }
         soundLog_ += SoundLogLines(frame, &soundLogCursor_);
-        const std::string line = TraceLine(frame, *game_, &soundCursor_);
+        const std::string line = game_->Watched() != nullptr
+                                     ? TraceLine(frame, *game_->Watched(), &soundCursor_)
+                                     : TraceLine(frame, *game_, &soundCursor_);
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
     }
@@ -110,13 +120,19 @@ class ReplayInput : public headless::Script {
     std::size_t soundLogCursor_ = 0;
     std::string soundLog_;
     bool shotsOk_ = true;
+    bool watching_ = false;
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: brakka-replay SCRIPT [--shot N=FILE.png]... [--objects N=FILE]... "
-                 "[--sounds FILE]\n");
+                 "usage: brakka-replay SCRIPT|REPLAY [--shot N=FILE.png]... [--objects N=FILE]... "
+                 "[--sounds FILE]\n"
+                 "       brakka-replay --verify [REPLAY]\n");
     return kExitMalformed;
+}
+
+bool IsReplayFile(const std::string& bytes) {
+    return bytes.compare(0, 4, "BVRP") == 0;
 }
 
 // "N=FILE" into files[N]; false when it is not that.
@@ -139,6 +155,12 @@ int main(int argc, char** argv) {
 #endif
     if (argc < 2) {
         return Usage();
+    }
+    if (std::strcmp(argv[1], "--verify") == 0) {
+        if (argc > 3) {
+            return Usage();
+        }
+        return VerifyReplayCommand(argc == 3 ? argv[2] : nullptr, stdout);
     }
     FrameFiles shots;
     FrameFiles objectLists;
@@ -164,7 +186,8 @@ int main(int argc, char** argv) {
     text << file.rdbuf();
     ReplayScript script;
     std::string error;
-    if (!ParseReplayScript(text.str(), &script, &error)) {
+    const bool replayFile = IsReplayFile(text.str());
+    if (!replayFile && !ParseReplayScript(text.str(), &script, &error)) {
         std::fprintf(stderr, "brakka-replay: %s: %s\n", argv[1], error.c_str());
         return kExitMalformed;
     }
@@ -175,6 +198,10 @@ int main(int argc, char** argv) {
     headless::Configure(options);
     auto game = std::make_unique<CGame>();
     input.Watch(game.get());
+    if (replayFile) {
+        game->OpenReplayAtStart(argv[1]);
+        input.WatchReplayFile();
+    }
     const int result = game->Run();
     const bool loadFailed = !headless::MessageBoxes().empty();
     game.reset();

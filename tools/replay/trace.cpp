@@ -101,17 +101,32 @@ std::string SoundLogLines(long long frame, std::size_t* soundCursor) {
     return lines;
 }
 
-std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor) {
-    const PlayerCraft& craft = game.Craft();
-    const ScorePair& scores = game.Scores();
+namespace {
+
+std::string Line(long long frame, int screenState, const PlayerCraft& craft,
+                 const ScorePair& scores, const FieldList& field, const MissileList& missiles,
+                 std::size_t* soundCursor) {
     char numbers[256];
     std::snprintf(numbers, sizeof numbers,
                   "%lld %d %d %d %d %d %d %d %d %d %zu %zu %08" PRIx32 " %08" PRIx32 " ", frame,
-                  game.screenState, scores.highScore, scores.score, craft.x, craft.y, craft.state,
-                  craft.bombActive, craft.bombX, craft.bombY, game.Field().objects.size(),
-                  game.Missiles().objects.size(), HashObjects(game.Field().objects),
-                  HashObjects(game.Missiles().objects));
+                  screenState, scores.highScore, scores.score, craft.x, craft.y, craft.state,
+                  craft.bombActive, craft.bombX, craft.bombY, field.objects.size(),
+                  missiles.objects.size(), HashObjects(field.objects),
+                  HashObjects(missiles.objects));
     return numbers + SoundField(soundCursor);
+}
+
+}  // namespace
+
+std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor) {
+    return Line(frame, game.screenState, game.Craft(), game.Scores(), game.Field(), game.Missiles(),
+                soundCursor);
+}
+
+std::string TraceLine(long long frame, const ReplayRound& round, std::size_t* soundCursor) {
+    const int state = round.Now() == ReplayRound::State::Playing ? PlayScreen : GameOverScreen;
+    return Line(frame, state, round.Craft(), round.Scores(), round.Field(), round.Missiles(),
+                soundCursor);
 }
 
 std::string DescribeObjects(long long frame, const CGame& game) {

@@ -13,6 +13,9 @@ std::uint32_t HashObjects(const ObjectList& objects);
 // "F S HI SC CX CY CST BA BX BY NF NM FH MH SND" for the frame that just ran; the sound
 // calls are those from *soundCursor on, which then moves past them.
 std::string TraceLine(long long frame, const CGame& game, std::size_t* soundCursor);
+// The same line for a round watched from its replay: screen state 3 while it plays, 5 once it
+// has ended.
+std::string TraceLine(long long frame, const ReplayRound& round, std::size_t* soundCursor);
 
 // The sound calls from *soundCursor on, which then moves past them, one a line as
 // "FRAME start SOUND VOICE LOOP" or "FRAME stop SOUND", SOUND the place in the sound table and
