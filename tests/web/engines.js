@@ -208,8 +208,11 @@ class WebDriverPage {
       const inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
       if (inner[0] === width && inner[1] === height) return;
       const rect = await this.send('GET', 'window/rect');
-      await this.send('POST', 'window/rect', {width: rect.width + width - inner[0],
-                                                height: rect.height + height - inner[1]});
+      // A page still loading may not know its size yet: then the window is sized as asked.
+      const known = inner.every((n) => Number.isFinite(n) && n > 0);
+      await this.send('POST', 'window/rect', {
+        width: Math.max(1, Math.round(known ? rect.width + width - inner[0] : width)),
+        height: Math.max(1, Math.round(known ? rect.height + height - inner[1] : height))});
     }
   }
   async screenshot() { return Buffer.from(await this.send('GET', 'screenshot'), 'base64'); }
