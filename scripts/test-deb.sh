@@ -5,6 +5,12 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/tally.sh"
+# The one JUnit file of this stage; --junit-files prints it for the test command.
+result="${BRAKKA_RESULTS:-$root/build-deb}/deb.xml"
+if [ "${1:-}" = --junit-files ]; then
+    echo "$result"
+    exit 0
+fi
 # Another install may hold the dpkg lock for a while.
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
     ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" && break
@@ -13,7 +19,6 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
     sleep 30
 done
 
-result="${BRAKKA_RESULTS:-$root/build-deb}/deb.xml"
 mkdir -p "$(dirname "$result")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-deb.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
