@@ -14,7 +14,8 @@ unset DISPLAY
 # first builds, as on a new machine those installs are minutes spent mostly waiting. As a user,
 # the one apt-get line for all of them, before anything runs.
 later_packages=("${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
-    "${DEB_TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}")
+    "${DEB_TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+    "${FUZZ_PACKAGES[@]}")
 command -v npm >/dev/null || later_packages+=(npm)
 [ "$(id -u)" -eq 0 ] || ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${later_packages[@]}"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -159,8 +160,8 @@ after_build() {
     build asan cmake_tree "$root/build-asan" "${sanitized[@]}"
     later_installs
     build windows bash "$root/scripts/build-windows.sh" --prepare
-    build web bash "$root/scripts/build-web.sh"
     build driver ensure_page_driver "$root/build-web/driver"
+    build web bash "$root/scripts/build-web.sh"
     build deb bash "$root/scripts/build-deb.sh"
     build fuzz cmake_tree "$root/build-fuzz" "${fuzzing[@]}" -- "${fuzz_targets[@]}"
 ) &
@@ -188,7 +189,6 @@ cat "$results/installs.log"
 
 script_stage "Windows: cross-built, unit tests, replays, the game and its installer under Wine" \
     windows "$root/scripts/build-windows.sh" --test
-built driver >/dev/null
 script_stage "the browser: the Node build's tests and replays, the page in headless Chromium" \
     web "$root/scripts/test-web.sh"
 script_stage "the Debian package" deb "$root/scripts/test-deb.sh"
@@ -201,7 +201,7 @@ junit_times "$results"/*.xml | sort -rn | head -n 12 | awk '{ t = $1; $1 = ""; p
 echo
 printf '%s\n' "${timings[@]}"
 echo "built beside the stages:"
-for name in asan windows web driver deb fuzz; do
+for name in asan windows driver web deb fuzz; do
     printf '  %-56s %s\n' "$name" "$(tail -n 1 "$results/build-$name.log" 2>/dev/null)"
 done
 say_results "$results" "${expected[@]}"
