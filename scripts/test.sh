@@ -156,7 +156,11 @@ after_build() {
 }
 
 (
+    # Idle priority for the processor and the disk: a test that wakes takes the processor from
+    # a compiler at once, which the lowest nice alone does not promise.
     renice -n 19 -p "$BASHPID" >/dev/null
+    chrt --idle -p 0 "$BASHPID"
+    ionice -c 3 -p "$BASHPID"
     build asan cmake_tree "$root/build-asan" "${sanitized[@]}"
     later_installs
     build windows bash "$root/scripts/build-windows.sh" --prepare
