@@ -68,6 +68,18 @@ build() {
     echo "$status" >"$results/build-$name.status"
 }
 
+# boost PID: every process under PID (PID itself stays as it is, and what it starts next with
+# it) at normal priority; where that is not allowed, nothing changes.
+boost() {
+    local child
+    for child in $(ps -o pid= --ppid "$1"); do
+        chrt --other -p 0 "$child" 2>/dev/null
+        renice -n 0 -p "$child" >/dev/null 2>&1
+        ionice -c 2 -n 4 -p "$child" 2>/dev/null
+        boost "$child"
+    done
+}
+
 # await FILE PID: waits until FILE is there, or false once PID has ended without making it.
 await() {
     while [ ! -e "$1" ]; do
@@ -76,10 +88,19 @@ await() {
     done
 }
 
-# built NAME: waits for the build NAME and says how it went; true when it succeeded.
+# built NAME: waits for the build NAME and says how it went; true when it succeeded. While a
+# stage waits, no test runs beside the builds, so what runs under the builder is raised back to
+# normal priority (boost) until the build is done.
 built() {
     local status="$results/build-$1.status"
-    await "$status" "$builder" || echo 1 >"$status"
+    until [ -e "$status" ]; do
+        kill -0 "$builder" 2>/dev/null || [ -e "$status" ] || {
+            echo 1 >"$status"
+            break
+        }
+        boost "$builder"
+        sleep 1
+    done
     if [ "$(cat "$status")" -eq 0 ]; then
         echo "-- the $1 build: done $(tail -n 1 "$results/build-$1.log")"
         return 0
