@@ -192,6 +192,8 @@ if [ "$mode" = installs ]; then
         echo "== test-deb.sh: $((SECONDS - begin)) s"; begin=$SECONDS
         ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
         echo "== test-web.sh: $((SECONDS - begin)) s"; begin=$SECONDS
+        ensure_packages "${FUZZ_PACKAGES[@]}"
+        echo "== fuzz targets: $((SECONDS - begin)) s"; begin=$SECONDS
         ensure_page_driver build-web/driver
         echo "== page driver (npm): $((SECONDS - begin)) s"'
     unstamped '== .*: [0-9]+ s'

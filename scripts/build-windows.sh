@@ -6,21 +6,39 @@
 # Windows' own decoder, the golden replays through brakka-replay.exe (traces byte-identical to
 # the Linux ones), the game from the unpacked zip in real windows (an X server of its own with a
 # window manager), its sound caught in a file, and the installer's install, reinstall, upgrade
-# and uninstall.
+# and uninstall. --prepare does what --test does before its first test; --junit-files prints
+# the JUnit files a --test run writes.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 run_tests=0
 labels=(unit window)
-if [ "${1:-}" = "--test" ]; then
-    run_tests=1
-    # --test window: only the real-window tests, for a repeated run of them.
-    [ $# -lt 2 ] || labels=("${@:2}")
-fi
+build="$root/build-windows"
+# A JUnit file for each label, named here alone; --junit-files prints those of a whole --test
+# run for the test command, which fails on any that is missing or empty.
+results="${BRAKKA_RESULTS:-$build/results}"
+junit_file() { echo "$results/windows-$1.xml"; }
+prepare_only=0
+case "${1:-}" in
+    --test)
+        run_tests=1
+        # --test window: only the real-window tests, for a repeated run of them.
+        [ $# -lt 2 ] || labels=("${@:2}")
+        ;;
+    --prepare)
+        # What --test needs before its first test: the build and the Wine prefix, made ahead
+        # beside other tests; a later --test finds them ready.
+        run_tests=1
+        prepare_only=1
+        ;;
+    --junit-files)
+        for label in "${labels[@]}"; do junit_file "$label"; done
+        exit 0
+        ;;
+esac
 packages=("${WINDOWS_BUILD_PACKAGES[@]}")
 [ "$run_tests" -eq 0 ] || packages+=("${WINDOWS_TEST_PACKAGES[@]}")
 ensure_packages "${packages[@]}"
-build="$root/build-windows"
 wine64=/usr/lib/wine/wine64
 
 # A Wine prefix of the build's own, without the .NET and browser set-up, and without the crash
@@ -60,6 +78,7 @@ done
 # The server of the set-up has no display; the one kept alive below must start with it.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
+[ "$prepare_only" -eq 0 ] || exit 0
 
 source "$root/tests/support/x_session.sh"
 source "$root/tests/support/tally.sh"
@@ -75,15 +94,15 @@ on_exit '/usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>
 # started would hold ctest's output pipe open until the test's timeout.
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
 timeout 60 "$wine64" "$build/tests/kit/image_decoder_test.exe" >/dev/null 2>&1 || true
-results="${BRAKKA_RESULTS:-$build/results}"
 mkdir -p "$results"
 files=()
 for label in "${labels[@]}"; do
     # One at a time: side by side under Wine, about one run in five lost a test program that
     # ended at once with no output at all.
-    files+=("$results/windows-$label.xml")
-    rm -f "$results/windows-$label.xml"
+    file="$(junit_file "$label")"
+    files+=("$file")
+    rm -f "$file"
     ctest --test-dir "$build" --output-on-failure -j 1 --timeout $((120 * x_time_scale)) -L "$label" \
-        --output-junit "$results/windows-$label.xml" || true
+        --output-junit "$file" || true
 done
 say_tally windows "${files[@]}"

@@ -20,10 +20,12 @@ ensure_packages() {
         exit 1
     fi
     echo "Installing ${missing[*]}"
-    # Another install may hold the lock for a while: wait for it rather than fail.
+    # Another install may hold the lock for a while: wait for it rather than fail. dpkg without
+    # a disk sync after every file it unpacks: on a new machine that sync was most of the time
+    # of the installs; a crash mid-install leaves packages to reinstall, as it can anyway.
     apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+        -o Dpkg::Options::=--force-unsafe-io install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # ensure_page_driver DIR: puppeteer-core at the versions locked in tests/web, in DIR/node_modules,
@@ -55,11 +57,13 @@ WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev vorbis-tools googlet
 # page is tested in Chromium, Firefox and WebKit; WebKit's windows need an X server and a window
 # manager to have the focus.
 WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb openbox)
-# stb_vorbis (libstb-dev) for the fuzz target of the page's sound decoder; fc-cache (fontconfig)
-# indexes the fonts before the window manager starts.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick clang libclang-rt-14-dev
+# fc-cache (fontconfig) indexes the fonts before the window manager starts.
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick
                libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl
-               x11-xkb-utils libstb-dev fontconfig)
+               x11-xkb-utils fontconfig)
+# The fuzz targets: clang with libFuzzer, and stb_vorbis (libstb-dev) for the page's sound
+# decoder among them.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev libstb-dev)
 # The Windows cross-build, and what its tests under Wine need besides.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox fontconfig

@@ -5,6 +5,12 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/tally.sh"
+# The one JUnit file of this stage; --junit-files prints it for the test command.
+result="${BRAKKA_RESULTS:-$root/build-deb}/deb.xml"
+if [ "${1:-}" = --junit-files ]; then
+    echo "$result"
+    exit 0
+fi
 # Another install may hold the dpkg lock for a while.
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
     ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" && break
@@ -13,7 +19,6 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
     sleep 30
 done
 
-result="${BRAKKA_RESULTS:-$root/build-deb}/deb.xml"
 mkdir -p "$(dirname "$result")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-deb.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -60,18 +65,34 @@ echo "== contents"
 dpkg-deb -c "$deb"
 echo "== checks"
 
-# No lintian error, and no warning but those the README lists as staying.
+# The lintian warnings and AppStream notes that stay, each with its reason in a comment; the
+# checks fail on any other. Both tools say nothing today. Only lintian's experimental checks
+# (--display-experimental) would: executable-in-usr-lib, which would have the program in
+# /usr/libexec, where the FHS keeps it in /usr/lib/games.
+kept_lintian_warnings=()
+kept_appstream_notes=()
+# kept TAG LIST...: true when TAG is one of LIST.
+kept() {
+    local tag="$1" listed
+    shift
+    for listed in "$@"; do
+        [ "$listed" != "$tag" ] || return 0
+    done
+    return 1
+}
+
+# No lintian error, and no warning but those kept above.
 lintian_passes() {
     lintian --fail-on error --info "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"
     local status=$?
     [ "$status" -eq 0 ] || why "lintian exited $status: $(cat "$work/lintian.err")" || return 1
     local tag
     for tag in $(sed -n 's/^W: [^ ]*: \([^ ]*\).*/\1/p' "$work/lintian.txt" | sort -u); do
-        grep -q "\`$tag\`" "$root/README.md" || why "warning $tag is neither fixed nor in the README" ||
+        kept "$tag" "${kept_lintian_warnings[@]}" || why "warning $tag is neither fixed nor kept" ||
             return 1
     done
 }
-check "lintian: no error, no warning the README does not list" lintian_passes
+check "lintian: no error, no warning but those kept" lintian_passes
 echo "     lintian said: $( [ -s "$work/lintian.txt" ] && echo || echo nothing)"
 sed 's/^/       /' "$work/lintian.txt"
 
@@ -204,7 +225,7 @@ icons_in() {
 }
 
 # metainfo_in SHARE BIN: the AppStream description under SHARE validates with no error and no
-# warning (a note only if the README lists it), names the desktop entry beside it and the command
+# warning (a note only one kept above), names the desktop entry beside it and the command
 # in BIN, and carries the package's version with the changelog's date.
 metainfo_in() {
     local metainfo="$1/metainfo/$app_id.metainfo.xml"
@@ -215,7 +236,7 @@ metainfo_in() {
     local severity tag
     while read -r severity tag; do
         [ "$severity" != E ] && [ "$severity" != W ] || why "appstream: $severity $tag" || return 1
-        grep -q "\`$tag\`" "$root/README.md" || why "note $tag is not fixed, nor in the README" ||
+        kept "$tag" "${kept_appstream_notes[@]}" || why "note $tag is neither fixed nor kept" ||
             return 1
     done < <(sed -n 's/^\([EWIP]\): [^ ]* \([^ ]*\).*/\1 \2/p' "$work/appstream.txt")
     grep -q "<id>$app_id</id>" "$metainfo" || why "the id is not $app_id" || return 1

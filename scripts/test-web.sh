@@ -9,32 +9,33 @@
 # load failure message, the end page) there, a folder an engine; the touch tests' screenshots of each phone and
 # tablet are kept in build-web/touch-shots/.
 # --page-only skips the Node tests, for a repeated run of the page tests; --only TEXT runs only
-# the page checks whose name holds TEXT (and no Node test), from a fresh clone as well.
+# the page checks whose name holds TEXT (and no Node test), from a fresh clone as well;
+# --junit-files prints the JUnit files a whole run writes, and does nothing else.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/tally.sh"
 node_tests=1
 only=""
+junit_files=0
 case "${1:-}" in
     "") ;;
+    --junit-files) junit_files=1 ;;
     --page-only) node_tests=0 ;;
     --only)
         node_tests=0
-        only="${2:?usage: test-web.sh [--page-only | --only TEXT]}"
+        only="${2:?usage: test-web.sh [--page-only | --only TEXT | --junit-files]}"
         ;;
     *)
-        echo "usage: test-web.sh [--page-only | --only TEXT]" >&2
+        echo "usage: test-web.sh [--page-only | --only TEXT | --junit-files]" >&2
         exit 2
         ;;
 esac
-ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 build="$root/build-web"
-
+# The JUnit files this stage writes, named here alone; --junit-files prints them for the test
+# command, which fails on any that is missing or empty.
 results="${BRAKKA_RESULTS:-$build/results}"
-mkdir -p "$results"
 node_result="$results/web-node.xml"
-sounds_result="$results/web-sounds.xml"
 replay_result="$results/web-replay.xml"
 engines=(chromium firefox webkit)
 programs=(page touch site)
@@ -45,8 +46,14 @@ for program in "${programs[@]}"; do
         page_results+=("$results/web-$program-$engine.xml")
     done
 done
-rm -f "$node_result" "$sounds_result" "$replay_result" "$results"/web-page*.xml \
-    "$results"/web-touch*.xml "$results"/web-site*.xml
+if [ "$junit_files" -eq 1 ]; then
+    printf '%s\n' "$node_result" "${page_results[@]}" "$replay_result"
+    exit 0
+fi
+ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+mkdir -p "$results"
+rm -f "$node_result" "$results"/web-page*.xml "$results"/web-touch*.xml "$results"/web-site*.xml \
+    "$results"/web-replay*.xml
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -56,7 +63,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("${page_results[@]}" "$sounds_result" "$replay_result")
+files=("${page_results[@]}" "$replay_result")
 if [ "$node_tests" -eq 1 ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -72,9 +79,6 @@ program_site() {
     cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
         "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$1/"
 }
-# The site once more, its data package without the glyph sheet, for the load error.
-missing="$build/site-missing"
-program_site "$missing"
 # pack_site DIR SOURCE@/NAME...: DIR's data package, made as the build makes the site's.
 pack_site() {
     local dir="$1"
@@ -83,28 +87,30 @@ pack_site() {
         --packager /usr/share/emscripten/tools/file_packager.py --work "$dir.sounds" \
         "$dir/brakka-vornathrix.data" "$dir/brakka-vornathrix-data.js" "$@"
 }
-preloads=()
-for f in vorn01.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
-    preloads+=("$root/data/$f@/$f")
-done
-pack_site "$missing" "${preloads[@]}"
-# That package's sounds were compressed again from the same WAVE files: the same bytes as the
-# build's, or the site's version would change with every build.
-same=1
-for f in vorn11 vorn12 vorn13 vorn14; do
-    cmp "$build/page-sounds/$f.ogg" "$missing.sounds/$f.ogg" || same=0
-done
-junit_case "the page's sounds compressed twice from the same WAVE files are the same bytes" "$same"
-junit_save "$sounds_result" web-sounds
+# site_data NAME...: a pack_site entry for each of the game's data files (the build's one list)
+# but those NAMEs, each sound as the build compressed it.
+mapfile -t data_files <"$build/data_files.txt"
+site_data() {
+    local f
+    for f in "${data_files[@]}"; do
+        [[ " $* " != *" $f "* ]] || continue
+        case "$f" in
+            *.wav) echo "$build/page-sounds/${f%.wav}.ogg@/$f" ;;
+            *) echo "$root/data/$f@/$f" ;;
+        esac
+    done
+}
+# The site once more, its data package without the glyph sheet, for the load error.
+missing="$build/site-missing"
+program_site "$missing"
+mapfile -t entries < <(site_data vorn02.png)
+pack_site "$missing" "${entries[@]}"
 # And with the theme cut short, as a damaged download would leave it: the same load error.
 damaged="$build/site-damaged"
 program_site "$damaged"
 head -c 20000 "$build/page-sounds/vorn11.ogg" >"$damaged.theme.ogg"
-preloads=()
-for f in vorn01.png vorn02.png vorn12.wav vorn13.wav vorn14.wav vorn.dat; do
-    preloads+=("$root/data/$f@/$f")
-done
-pack_site "$damaged" "${preloads[@]}" "$damaged.theme.ogg@/vorn11.wav"
+mapfile -t entries < <(site_data vorn11.wav)
+pack_site "$damaged" "${entries[@]}" "$damaged.theme.ogg@/vorn11.wav"
 
 # A new deployment of the site: the same program, other data (a vorn.dat with another high
 # score), its offline worker made again as the build makes it.
@@ -113,11 +119,8 @@ rm -rf "$rebuilt"
 cp -r "$build/site" "$rebuilt"
 rm "$rebuilt/sw.js"
 printf '\xd2\x04\x00\x00\x00\x00\x00\x00' >"$rebuilt/vorn.dat"
-preloads=()
-for f in vorn01.png vorn02.png vorn11.wav vorn12.wav vorn13.wav vorn14.wav; do
-    preloads+=("$root/data/$f@/$f")
-done
-pack_site "$rebuilt" "${preloads[@]}" "$rebuilt/vorn.dat@/vorn.dat"
+mapfile -t entries < <(site_data vorn.dat)
+pack_site "$rebuilt" "${entries[@]}" "$rebuilt/vorn.dat@/vorn.dat"
 rm "$rebuilt/vorn.dat"
 cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 

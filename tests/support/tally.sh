@@ -8,7 +8,8 @@ junit_cases=()
 
 # tally JUNIT_FILE...: prints "PASSED FAILED NOT_RUN" over every test case of the files; a file
 # that is missing or holds no test case counts as one failure, so a stage that ran nothing cannot
-# pass. A case that was not run (skipped) is neither passed nor failed.
+# pass. A case that was not run (skipped) is neither passed nor failed. Each failed case, and
+# each file with no case, is named on stderr.
 tally() {
     local file passed=0 failed=0 skipped=0 counts good bad none
     for file in "$@"; do
@@ -17,6 +18,10 @@ tally() {
         read -r good bad none <<<"${counts:-0 0 0}"
         if [ $((good + bad + none)) -eq 0 ]; then
             bad=1
+            echo "no test results: $file is missing or holds no test case" >&2
+        else
+            junit_results "$file" | awk -v file="${file##*/}" \
+                '$1 == 0 { sub(/^0 /, ""); print "failed: " file ": " $0 }' >&2
         fi
         passed=$((passed + good))
         failed=$((failed + bad))
@@ -76,16 +81,26 @@ say_tally() {
     [ "$failed" -eq 0 ]
 }
 
-# results_files DIR EXPECTED...: every JUnit file in DIR, and each expected one besides, once:
-# a file a stage leaves is counted whether or not anyone listed it, and a listed one that is
-# missing still counts (as a failure).
-results_files() {
-    local dir="$1" file
+# say_results DIR EXPECTED...: say_tally over the JUnit files the stages name (EXPECTED) and
+# any other file in DIR. One that is named but missing or empty fails; so does one in DIR that no
+# stage names, as its loss would pass unseen. Each is named on stderr.
+say_results() {
+    local dir="$1" file named unnamed=()
     shift
-    for file in "$dir"/*.xml "$@"; do
-        [ -e "$file" ] || [ "$file" != "$dir/*.xml" ] || continue
-        echo "$file"
-    done | sort -u
+    for file in "$dir"/*.xml; do
+        [ -e "$file" ] || continue
+        for named in "$@"; do
+            [ "$file" != "$named" ] || continue 2
+        done
+        echo "no stage names $file, so its loss would pass unseen" >&2
+        unnamed+=("$file")
+    done
+    local passed failed skipped rest=""
+    read -r passed failed skipped < <(tally "$@" "${unnamed[@]}")
+    failed=$((failed + ${#unnamed[@]}))
+    [ "$skipped" -eq 0 ] || rest=", $skipped not run"
+    echo "tests: $passed passed, $failed failed$rest"
+    [ "$failed" -eq 0 ]
 }
 
 # junit_failure FILE NAME: a JUnit file of one failed case, for a step that could not run its
