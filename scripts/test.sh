@@ -105,7 +105,7 @@ expected+=("$results/deb.xml")
 stage "the browser: the Node build's tests and replays, the page in Chromium, Firefox and WebKit" \
     bash "$root/scripts/test-web.sh"
 expected+=("$results/web-node.xml" "$results"/web-{page,touch,site}-{chromium,firefox,webkit}.xml
-    "$results/web-replay.xml")
+    "$results"/web-replay-{chromium,firefox,webkit}.xml)
 
 fuzz_targets=(fuzz_image fuzz_sound fuzz_page_sound fuzz_high_score fuzz_replay_script
               fuzz_replay_file)
