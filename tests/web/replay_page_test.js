@@ -70,6 +70,17 @@ async function clickButton(page, id) {
   await page.send('DELETE', 'actions');
 }
 
+// The game's own notice of a refusal goes under the title's Start line; above it the picture is
+// the title's.
+const noticeTop = 340;
+function rowsDiffering(a, b, from, to) {
+  let differing = 0;
+  for (let i = from * 640 * 4; i < to * 640 * 4; i += 4) {
+    if (a.rgba.readUInt32BE(i) !== b.rgba.readUInt32BE(i)) ++differing;
+  }
+  return differing;
+}
+
 const heard = (list) => list.filter((s) => s.frame < 600)
     .map((s) => `${s.frame} ${s.kind} ${s.sound}`).join(', ');
 
@@ -96,11 +107,12 @@ const checks = [
      await page.close();
    }},
 
-  {name: 'a bad link is refused with its reason on the page, and the title is the headless ' +
-         'title',
+  {name: 'a bad link is refused with its reason on the page, and the title with the game\'s ' +
+         'notice under it',
    async body({check, engine, site, title}) {
      const bad = [['cut short', fragment.slice(0, 40), /damaged|cut/],
-                  ['not base64url', 'replay=QlZS*UA', /characters/], ['empty', 'replay=', /./]];
+                  ['not base64url', 'replay=QlZS*UA', /characters/], ['empty', 'replay=', /./],
+                  ['oversized', 'replay=' + 'QlZS'.repeat(50000), /./]];
      for (const [what, text, reason] of bad) {
        const page = await openPage(engine, site + '#' + text);
        await page.waitFor(() => /replay refused/.test(
@@ -108,13 +120,14 @@ const checks = [
        await page.waitFor(() => window.brakkaTestHooks.frames > 30, 'frames after the refusal');
        const said = await status(page);
        const {frame, picture} = await canvasNow(page);
-       const differing = differingPixels(picture, title);
+       const above = rowsDiffering(picture, title, 0, noticeTop);
+       const notice = rowsDiffering(picture, title, noticeTop, 400);
        const errors = await page.errors();
-       check(`${what} link is refused with its reason, the title shows`,
-             reason.test(said.replace(/^.*replay refused/, '')) && differing === 0 &&
+       check(`${what} link is refused with its reason, the title shows with the notice`,
+             reason.test(said.replace(/^.*replay refused/, '')) && above === 0 && notice > 0 &&
                  errors.length === 0,
-             `"${said}"; frame ${frame}: ${differing} pixels differ from the title; errors ` +
-                 errors.join('; '));
+             `"${said}"; frame ${frame}: ${above} pixels differ from the title above the ` +
+                 `notice, ${notice} in it; errors ${errors.join('; ')}`);
        await page.close();
      }
    }},
@@ -138,7 +151,7 @@ const checks = [
 ];
 
 async function open() {
-  const server = await serve({sites: {'/': args.site}});
+  const server = await serve({sites: {'/': args.site}, preface: args.engine === 'webkit'});
   onExit(() => server.close());
   const engine = await openEngine(args.engine);
   return {engine, site: `http://127.0.0.1:${server.address().port}/`,
