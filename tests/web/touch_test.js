@@ -621,7 +621,7 @@ async function roundEndShown(page, from, reference) {
       (s) => s.frame > m.from && s.kind === m.kind && s.sound === m.sound).frame, {...mark, from});
   const offset = at - mark.frame;
   await waitFor(page, (f) => window.brakkaTestHooks.frames > f, 'frames of the end', 20000,
-                offset + 540);
+                offset + 484);
   const shown = await canvasNow(page);
   const frame = shown.frame - offset;
   return frame >= 482 && frame <= 590 ? differingPixels(shown.picture, reference.pictures[540])
