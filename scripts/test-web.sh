@@ -36,9 +36,8 @@ build="$root/build-web"
 # command, which fails on any that is missing or empty.
 results="${BRAKKA_RESULTS:-$build/results}"
 node_result="$results/web-node.xml"
-replay_result="$results/web-replay.xml"
 engines=(chromium firefox webkit)
-programs=(page touch site)
+programs=(page touch site replay)
 # The page programs' JUnit files, one a program and engine: web-PROGRAM-ENGINE.xml.
 page_results=()
 for program in "${programs[@]}"; do
@@ -47,7 +46,7 @@ for program in "${programs[@]}"; do
     done
 done
 if [ "$junit_files" -eq 1 ]; then
-    printf '%s\n' "$node_result" "${page_results[@]}" "$replay_result"
+    printf '%s\n' "$node_result" "${page_results[@]}"
     exit 0
 fi
 ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
@@ -63,7 +62,7 @@ if ! bash "$root/scripts/build-web.sh"; then
     exit 1
 fi
 
-files=("${page_results[@]}" "$replay_result")
+files=("${page_results[@]}")
 if [ "$node_tests" -eq 1 ]; then
     echo "== unit tests and golden replays under Node"
     ctest --test-dir "$build" --output-on-failure -j 2 --output-junit "$node_result"
@@ -130,12 +129,14 @@ logs="$build/page-logs"
 mkdir -p "$logs"
 rm -f "$logs"/*.txt
 page_program() {
-    local program="$1" engine="$2" begin=$SECONDS
+    local program="$1" engine="$2" begin=$SECONDS script="${1}_test.js"
     shift 2
-    NODE_PATH="$driver/node_modules" node "$root/tests/web/${program}_test.js" --engine "$engine" \
+    # The replays' program is named for what it holds, the page and replays.
+    [ "$program" != replay ] || script=replay_page_test.js
+    NODE_PATH="$driver/node_modules" node "$root/tests/web/$script" --engine "$engine" \
         --junit "$results/web-$program-$engine.xml" "$@" ${only:+--only "$only"} \
         >"$logs/$program-$engine.txt" 2>&1
-    echo "(${program}_test.js in $engine: $((SECONDS - begin)) s)" >>"$logs/$program-$engine.txt"
+    echo "($script in $engine: $((SECONDS - begin)) s)" >>"$logs/$program-$engine.txt"
 }
 
 # Every program in every engine side by side, each with a browser of its own (WebKit's on an X
@@ -149,11 +150,9 @@ for engine in "${engines[@]}"; do
         --data "$root/data" --shots "$build/touch-shots" &
     page_program site "$engine" --site "$build/site" --rebuilt-site "$rebuilt" \
         ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK/$engine"} &
+    page_program replay "$engine" --site "$build/site" --replay "$build/brakka-replay.js" \
+        --data "$root/data" --replays "$root/tests/replays" &
 done
-NODE_PATH="$driver/node_modules" node "$root/tests/web/replay_page_test.js" --site "$build/site" \
-    --replay "$build/brakka-replay.js" --data "$root/data" --replays "$root/tests/replays" \
-    --chromium "$(command -v chromium)" --junit "$replay_result" ${only:+--only "$only"} \
-    >"$logs/replay.txt" 2>&1 &
 wait
 for engine in "${engines[@]}"; do
     echo "== the page in $engine"
@@ -162,9 +161,9 @@ for engine in "${engines[@]}"; do
     cat "$logs/touch-$engine.txt"
     echo "== the site in $engine: installing, offline, a new deployment, load failures, embedding"
     cat "$logs/site-$engine.txt"
+    echo "== replays on the page in $engine: a link, a bad link, Share and Watch"
+    cat "$logs/replay-$engine.txt"
 done
-echo "== replays on the page: a link, a bad link, Share and Watch"
-cat "$logs/replay.txt"
 
 echo
 # Each engine's checks apart, then the stage's one count.
@@ -178,7 +177,7 @@ done
 if [ -n "$only" ]; then
     # Only the programs that had a check of that name left a file.
     files=()
-    for f in "${page_results[@]}" "$replay_result"; do
+    for f in "${page_results[@]}"; do
         [ ! -e "$f" ] || files+=("$f")
     done
     if [ ${#files[@]} -eq 0 ]; then

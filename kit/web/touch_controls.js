@@ -1,5 +1,6 @@
 // The touch controls of the web backend and the page laid out for a phone or tablet: a stick on
-// the left, Bomb and Start on the right, Sound and Full screen, all over or beside the picture.
+// the left, Bomb and Start on the right, Sound, Full screen, Watch and Share, all over or beside
+// the picture.
 // Fingers reach the game through brakka_touch_set (web_input.cpp), as keys do. The picture has
 // its touch place from the first frame; the controls, hidden until a touch anyway, are made
 // once the first picture is on the canvas, or at the first touch if that comes sooner.
@@ -135,6 +136,23 @@ mergeInto(LibraryManager.library, {
       };
       stage.appendChild(sound);
       BrakkaTouch.buttons.sound = sound;
+
+      // Watch and Share as the page's own buttons do; a phone's Share opens its share sheet.
+      // Watch's key would hide the controls as a key does: they stay, for the next tap.
+      [['watch', 'Watch', 'WATCH', function() {
+        BrakkaPage.watchKept();
+        BrakkaTouch.show(true);
+      }], ['share', 'Share', 'SHARE', function() { BrakkaPage.shareKept(true); }]].forEach(
+          function(b) {
+            var button = BrakkaTouch.make('button', 'touch-' + b[0], b[1], 'touch-small');
+            BrakkaTouch.label(button, b[2], 14);
+            button.onclick = function() {
+              button.blur();
+              b[3]();
+            };
+            stage.appendChild(button);
+            BrakkaTouch.buttons[b[0]] = button;
+          });
 
       var full = BrakkaPage.element('full-screen');
       if (full) {
@@ -275,7 +293,8 @@ mergeInto(LibraryManager.library, {
       var stick = BrakkaTouch.stick;
       var bomb = BrakkaTouch.buttons.bomb;
       var start = BrakkaTouch.buttons.start;
-      var small = [BrakkaTouch.buttons.sound, BrakkaTouch.buttons.full].filter(function(b) {
+      var buttons = BrakkaTouch.buttons;
+      var small = [buttons.sound, buttons.full, buttons.watch, buttons.share].filter(function(b) {
         return b && !(b.id === 'full-screen' && stage.classList.contains('touch-no-full-screen'));
       });
       var smallW = 64;
@@ -283,6 +302,7 @@ mergeInto(LibraryManager.library, {
       var edge = 16;
       var clamp = function(v, lo, hi) { return Math.max(lo, Math.min(hi, v)); };
       var stickR, bombR, stickX, stickY, bombX, bombY;
+      var smallBottom = panelBottom;
       if (portrait) {
         // The controls below the picture: the small buttons in a row under its right side.
         var areaTop = top + ph + 8;
@@ -290,6 +310,7 @@ mergeInto(LibraryManager.library, {
         small.forEach(function(b, i) {
           BrakkaTouch.put(b, x0 + width - edge - (i + 1) * smallW - i * 8, areaTop, smallW, smallH);
         });
+        smallBottom = rowBottom;
         var areaBottom = y0 + height;
         stickR = clamp(Math.min(width * 0.22, (areaBottom - rowBottom - 24) / 2), 56, 96);
         bombR = clamp(stickR * 0.75, 40, 64);
@@ -308,20 +329,26 @@ mergeInto(LibraryManager.library, {
         stickY = y0 + height - stickR - edge;
         bombX = x0 + width - Math.max(gutterRight / 2, bombR + edge);
         bombY = y0 + height - bombR - edge - 8;
-        // The small buttons at the top of the room beside the picture, or below the score panel.
+        // The small buttons by turns left and right: down the top of the room beside the
+        // picture, or in a row from each edge below the score panel.
         var roomy = Math.min(gutterLeft, gutterRight) >= smallW + 2 * 8;
         small.forEach(function(b, i) {
-          var side = i === 0 ? x0 + gutterLeft / 2 : x0 + width - gutterRight / 2;
-          var x = roomy ? side - smallW / 2 : (i === 0 ? x0 + 8 : x0 + width - 8 - smallW);
-          var y = roomy ? y0 + 8 : panelBottom + 8;
+          var left = i % 2 === 0;
+          var k = Math.floor(i / 2);
+          var side = left ? x0 + gutterLeft / 2 : x0 + width - gutterRight / 2;
+          var x = roomy ? side - smallW / 2
+                        : (left ? x0 + 8 + k * (smallW + 8) : x0 + width - 8 - smallW -
+                                                              k * (smallW + 8));
+          var y = roomy ? y0 + 8 + k * (smallH + 8) : panelBottom + 8;
           BrakkaTouch.put(b, x, y, smallW, smallH);
+          smallBottom = Math.max(smallBottom, y + smallH);
         });
       }
       BrakkaTouch.put(stick, stickX - stickR, stickY - stickR, 2 * stickR, 2 * stickR);
       BrakkaTouch.put(bomb, bombX - bombR, bombY - bombR, 2 * bombR, 2 * bombR);
       var startW = 104;
       var startH = 48;
-      var startTop = Math.max(bombY - bombR - 16 - startH, panelBottom + smallH + 16);
+      var startTop = Math.max(bombY - bombR - 16 - startH, smallBottom + 16);
       BrakkaTouch.put(start, clamp(bombX - startW / 2, x0 + 8, x0 + width - 8 - startW), startTop,
                       startW, startH);
       return true;

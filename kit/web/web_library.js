@@ -73,27 +73,32 @@ mergeInto(LibraryManager.library, {
       if (watch) {
         watch.onclick = function() {
           watch.blur();
-          var key = {code: 'KeyR', key: 'r'};
-          window.dispatchEvent(new KeyboardEvent('keydown', key));
-          var refreshes = 3;
-          var later = function() {
-            if (--refreshes > 0) {
-              requestAnimationFrame(later);
-            } else {
-              window.dispatchEvent(new KeyboardEvent('keyup', key));
-            }
-          };
-          requestAnimationFrame(later);
+          BrakkaPage.watchKept();
         };
       }
       if (share) {
         share.onclick = function() {
           share.blur();
-          BrakkaPage.shareKept();
+          BrakkaPage.shareKept(false);
         };
       }
     },
-    shareKept: function() {
+    watchKept: function() {
+      var key = {code: 'KeyR', key: 'r'};
+      window.dispatchEvent(new KeyboardEvent('keydown', key));
+      var refreshes = 3;
+      var later = function() {
+        if (--refreshes > 0) {
+          requestAnimationFrame(later);
+        } else {
+          window.dispatchEvent(new KeyboardEvent('keyup', key));
+        }
+      };
+      requestAnimationFrame(later);
+    },
+    // The link goes to the system's share sheet where there is one and the page is a phone's (or
+    // `sheet`, the touch layout's own Share); otherwise to the clipboard, or it is shown.
+    shareKept: function(sheet) {
       var hex = null;
       try {
         hex = window.localStorage.getItem('brakka-vornathrix:vorn.rep');
@@ -112,9 +117,17 @@ mergeInto(LibraryManager.library, {
           btoa(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
       BrakkaPage.sharedLink = link;
       var phone = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-      if (phone && navigator.share) {
-        navigator.share({title: 'Brakka Vornathrix', url: link}).catch(function() {});
-      } else if (navigator.clipboard && navigator.clipboard.writeText) {
+      if ((sheet || phone) && navigator.share) {
+        // A player who closes the sheet has chosen; any other refusal copies the link instead.
+        navigator.share({title: 'Brakka Vornathrix', url: link}).catch(function(e) {
+          if (!e || e.name !== 'AbortError') BrakkaPage.copyLink(link);
+        });
+      } else {
+        BrakkaPage.copyLink(link);
+      }
+    },
+    copyLink: function(link) {
+      if (navigator.clipboard && navigator.clipboard.writeText) {
         navigator.clipboard.writeText(link).then(function() {
           BrakkaPage.say('The link to the kept round is copied.');
         }, function() {

@@ -1,21 +1,25 @@
-// The page and replays: a link plays its round, frame for frame and sound for sound as the
-// headless game watches it, and goes back to the title; a bad link says why on the page and
-// leaves the title; Share gives the link that plays the kept round and Watch watches it.
-//   node replay_page_test.js --site DIR --replay BRAKKA_REPLAY_JS --data DIR --replays DIR
-//                            --chromium PATH [--only TEXT] [--junit FILE]
+// The page and replays in one browser engine: a link plays its round, frame for frame and sound
+// for sound as the headless game watches it, and goes back to the title; a bad link says why on
+// the page and leaves the title; Share gives the link that plays the kept round and Watch
+// watches it.
+//
+// node replay_page_test.js --engine chromium|firefox|webkit --site DIR --replay BRAKKA_REPLAY_JS
+//                          --data DIR --replays DIR [--only TEXT] [--junit FILE]
+// Prints a line per check and last "replay-ENGINE tests: N passed, M failed[, K not run]"; exits
+// 1 on a failure.
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {launch, runProgram, scratchFolder, timeScale, waitFor} = require('./browser.js');
-const {checkList, readArgs} = require('./checks.js');
+const {onExit, runProgram, scratchFolder} = require('./browser.js');
+const {readArgs, runChecks} = require('./checks.js');
 const {serve} = require('./serve.js');
 const {canvasNow, headlessGame} = require('./game_page.js');
+const {openEngine} = require('./engines.js');
 const {differingPixels} = require('./png.js');
 
-const args = readArgs('replay_page_test.js', ['site', 'replay', 'data', 'replays', 'chromium']);
-const work = scratchFolder('replay-page');
+const args = readArgs('replay_page_test.js', ['site', 'replay', 'data', 'replays']);
+const work = scratchFolder(`replay-page-${args.engine}`);
 const replay = headlessGame({replayProgram: args.replay, data: args.data, work});
-const {check, run, finish} = checkList(args.only);
 
 const round = fs.readFileSync(path.join(args.replays, 'kill_then_crash.rep'));
 const fragment = 'replay=' + round.toString('base64').replace(/\+/g, '-').replace(/\//g, '_')
@@ -23,92 +27,140 @@ const fragment = 'replay=' + round.toString('base64').replace(/\+/g, '-').replac
 // The round ends in its frame 481; the end stands still for 120 frames, then the title.
 const endFrames = [490, 590];
 
-async function openPage(browser, url, before = null) {
-  const page = await browser.newPage();
-  page.setDefaultNavigationTimeout(30000 * timeScale);
-  await page.setViewport({width: 640, height: 400});
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.evaluateOnNewDocument(() => { window.brakkaTestHooks = {}; });
-  if (before) await page.evaluateOnNewDocument(before.fn, before.arg);
-  await page.goto(url);
-  await waitFor(page, () => window.brakkaTestHooks.frames >= 1, 'the game did not start');
-  return {page, errors};
+// Runs in the page before its own scripts: the test hooks, and with a kept record that record
+// in the page's storage and a clipboard that notes what it is given.
+function before(kept) {
+  window.brakkaTestHooks = {};
+  if (kept) {
+    window.localStorage.setItem('brakka-vornathrix:vorn.rep', kept);
+    window.sharedLinks = [];
+    Object.defineProperty(navigator, 'clipboard', {configurable: true, value: {
+      writeText: (text) => {
+        window.sharedLinks.push(text);
+        return Promise.resolve();
+      },
+    }});
+  }
+}
+
+async function openPage(engine, url, kept = null) {
+  const page = await engine.newPage();
+  await page.goto(url, {before, arg: kept});
+  await page.waitFor(() => window.brakkaTestHooks.frames >= 1, 'the game did not start');
+  return page;
 }
 
 const status = (page) => page.evaluate(() => document.getElementById('replay-status').textContent);
 
+// A button of the page pressed as a player's mouse does: moved over the page first, which shows
+// the buttons, then clicked.
+async function clickButton(page, id) {
+  if (page.raw) {
+    await page.raw.mouse.move(320, 200);
+    await page.raw.mouse.move(330, 210);
+    await page.raw.click(`#${id}`);
+    return;
+  }
+  const element = await page.send('POST', 'element', {using: 'css selector', value: `#${id}`});
+  await page.send('POST', 'actions', {actions: [{
+    type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'}, actions: [
+      {type: 'pointerMove', x: 320, y: 200}, {type: 'pointerMove', x: 330, y: 210},
+      {type: 'pointerMove', origin: element, x: 0, y: 0},
+      {type: 'pointerDown', button: 0}, {type: 'pointerUp', button: 0}]}]});
+  await page.send('DELETE', 'actions');
+}
+
+// The game's own notice of a refusal goes under the title's Start line; above it the picture is
+// the title's.
+const noticeTop = 340;
+function rowsDiffering(a, b, from, to) {
+  let differing = 0;
+  for (let i = from * 640 * 4; i < to * 640 * 4; i += 4) {
+    if (a.rgba.readUInt32BE(i) !== b.rgba.readUInt32BE(i)) ++differing;
+  }
+  return differing;
+}
+
+const heard = (list) => list.filter((s) => s.frame < 600)
+    .map((s) => `${s.frame} ${s.kind} ${s.sound}`).join(', ');
+
+const checks = [
+  {name: 'a link plays its round: the end of the round as the headless watch shows it, its ' +
+         'sounds in the same frames, then the title with nothing said',
+   async body({check, engine, site, headless}) {
+     const page = await openPage(engine, site + '#' + fragment);
+     await page.waitFor(() => /watching a replay/.test(
+         document.getElementById('replay-status').textContent), 'no watch said on the page');
+     await page.waitFor((range) => window.brakkaTestHooks.frames > range[0] + 1, 'the end',
+                        60000, endFrames);
+     const shown = await canvasNow(page);
+     const differing = shown.frame <= endFrames[1] ?
+         differingPixels(shown.picture, headless.pictures[540]) : -1;
+     await page.waitFor(() => window.brakkaTestHooks.frames > 620 &&
+         document.getElementById('replay-status').textContent === '', 'the title after the watch');
+     const sounds = await page.evaluate(() => window.brakkaTestHooks.sounds || []);
+     const errors = await page.errors();
+     check(this.name,
+           differing === 0 && heard(sounds) === heard(headless.sounds) && errors.length === 0,
+           `frame ${shown.frame}: ${differing} pixels differ; page sounds ${heard(sounds)}; ` +
+               `headless ${heard(headless.sounds)}; errors ${errors.join('; ')}`);
+     await page.close();
+   }},
+
+  {name: 'a bad link is refused with its reason on the page, and the title with the game\'s ' +
+         'notice under it',
+   async body({check, engine, site, title}) {
+     const bad = [['cut short', fragment.slice(0, 40), /damaged|cut/],
+                  ['not base64url', 'replay=QlZS*UA', /characters/], ['empty', 'replay=', /./],
+                  ['oversized', 'replay=' + 'QlZS'.repeat(50000), /./]];
+     for (const [what, text, reason] of bad) {
+       const page = await openPage(engine, site + '#' + text);
+       await page.waitFor(() => /replay refused/.test(
+           document.getElementById('replay-status').textContent), `no refusal of ${what} link`);
+       await page.waitFor(() => window.brakkaTestHooks.frames > 30, 'frames after the refusal');
+       const said = await status(page);
+       const {frame, picture} = await canvasNow(page);
+       const above = rowsDiffering(picture, title, 0, noticeTop);
+       const notice = rowsDiffering(picture, title, noticeTop, 400);
+       const errors = await page.errors();
+       check(`${what} link is refused with its reason, the title shows with the notice`,
+             reason.test(said.replace(/^.*replay refused/, '')) && above === 0 && notice > 0 &&
+                 errors.length === 0,
+             `"${said}"; frame ${frame}: ${above} pixels differ from the title above the ` +
+                 `notice, ${notice} in it; errors ${errors.join('; ')}`);
+       await page.close();
+     }
+   }},
+
+  {name: 'Share copies the link that plays the kept round; Watch watches it',
+   async body({check, engine, site}) {
+     const page = await openPage(engine, site, round.toString('hex'));
+     await clickButton(page, 'share');
+     await page.waitFor(() => window.sharedLinks.length > 0, 'no link shared');
+     const link = await page.evaluate(() => window.sharedLinks[0]);
+     const said = await status(page);
+     await clickButton(page, 'watch');
+     await page.waitFor(() => /watching a replay/.test(
+         document.getElementById('replay-status').textContent), 'no watch after Watch');
+     const errors = await page.errors();
+     check(this.name, link === site + '#' + fragment && /copied/.test(said) &&
+                          errors.length === 0,
+           `link ${link.slice(0, 80)}...; said "${said}"; errors ${errors.join('; ')}`);
+     await page.close();
+   }},
+];
+
+async function open() {
+  const server = await serve({sites: {'/': args.site}, preface: args.engine === 'webkit'});
+  onExit(() => server.close());
+  const engine = await openEngine(args.engine);
+  return {engine, site: `http://127.0.0.1:${server.address().port}/`,
+          headless: replay(round, [540]), title: replay('5 0\n', [4]).pictures[4]};
+}
+
 async function main() {
-  const server = await serve({sites: {'/': args.site}});
-  const site = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch(args.chromium);
-  const headless = replay(round, [540]);
-
-  await run('a link plays its round as the headless game watches it, then the title', async () => {
-    const {page, errors} = await openPage(browser, site + '#' + fragment);
-    await waitFor(page, () => /watching a replay/.test(
-        document.getElementById('replay-status').textContent), 'no watch said on the page');
-    await waitFor(page, (range) => window.brakkaTestHooks.frames > range[0] + 1, 'the end', 60000,
-                  endFrames);
-    const shown = await canvasNow(page);
-    const differing = shown.frame <= endFrames[1] ?
-        differingPixels(shown.picture, headless.pictures[540]) : -1;
-    await waitFor(page, () => window.brakkaTestHooks.frames > 620 &&
-        document.getElementById('replay-status').textContent === '', 'the title after the watch');
-    const sounds = await page.evaluate(() => window.brakkaTestHooks.sounds || []);
-    const heard = (list) => list.filter((s) => s.frame < 600)
-        .map((s) => `${s.frame} ${s.kind} ${s.sound}`).join(', ');
-    check('a link plays its round: the end of the round as the headless watch shows it, its ' +
-          'sounds in the same frames, then the title with nothing said',
-          differing === 0 && heard(sounds) === heard(headless.sounds) && errors.length === 0,
-          `frame ${shown.frame}: ${differing} pixels differ; page sounds ${heard(sounds)}; ` +
-          `headless ${heard(headless.sounds)}; errors ${errors.join('; ')}`);
-    await page.close();
-  });
-
-  await run('a bad link is refused on the page and the title stays', async () => {
-    const bad = [["cut short", fragment.slice(0, 40)], ["not base64url", "replay=QlZS*UA"],
-                 ['empty', 'replay=']];
-    for (const [what, text] of bad) {
-      const {page, errors} = await openPage(browser, site + '#' + text);
-      await waitFor(page, () => /replay refused/.test(
-          document.getElementById('replay-status').textContent), `no refusal of ${what} link`);
-      await waitFor(page, () => window.brakkaTestHooks.frames > 30, 'frames after the refusal');
-      const said = await status(page);
-      check(`${what} link is refused on the page, the game runs on`, errors.length === 0,
-            `${said}; errors ${errors.join('; ')}`);
-      await page.close();
-    }
-  });
-
-  await run('Share gives the link to the kept round and Watch watches it', async () => {
-    const hex = round.toString('hex');
-    const {page, errors} = await openPage(browser, site, {
-      fn: (kept) => {
-        window.localStorage.setItem('brakka-vornathrix:vorn.rep', kept);
-        window.sharedLinks = [];
-        Object.defineProperty(navigator, 'clipboard', {value: {
-          writeText: (text) => { window.sharedLinks.push(text); return Promise.resolve(); },
-        }});
-      },
-      arg: hex,
-    });
-    await page.mouse.move(320, 200);
-    await page.mouse.move(330, 210);
-    await page.click('#share');
-    await waitFor(page, () => window.sharedLinks.length > 0, 'no link shared');
-    const link = await page.evaluate(() => window.sharedLinks[0]);
-    await page.click('#watch');
-    await waitFor(page, () => /watching a replay/.test(
-        document.getElementById('replay-status').textContent), 'no watch after Watch');
-    check('Share copies the link that plays the kept round; Watch watches it',
-          link === site + '#' + fragment && errors.length === 0,
-          `link ${link.slice(0, 80)}...; errors ${errors.join('; ')}`);
-    await page.close();
-  });
-
-  server.close();
-  return finish('replay page', args.junit);
+  return runChecks({suite: `replay-${args.engine}`, engine: args.engine, checks, only: args.only,
+                    junit: args.junit, open});
 }
 
 runProgram(main);

@@ -1,14 +1,14 @@
 // The game's site in headless Chromium: installable, playable offline after one visit, a new
 // deployment served whole at the next visit (or, once the player has begun, at the one after),
 // a file that fails to load or stalls told on the page with a button to try again, a slow
-// download left to finish, an offline worker that cannot install told on the console, pages
+// download left to finish, a replay link opened offline, an offline worker that cannot install told on the console, pages
 // that forbid eval, storage the browser refuses, Play again after Escape, and the page embedded
 // in another site's page.
 //
 // node site_test.js --engine ENGINE --site DIR --rebuilt-site DIR [--keep DIR] [--only TEXT]
 //                   [--junit FILE]
 // --rebuilt-site is the same site deployed again with another vorn.dat in its data package.
-// Offline and a new deployment run in every engine; the rest in Chromium, whose driver gives
+// Offline, a replay link offline and a new deployment run in every engine; the rest in Chromium, whose driver gives
 // them its browser contexts and DevTools, and are told as not run elsewhere.
 // Prints a line per check and last "site-ENGINE tests: N passed, M failed[, K not run]"; exits
 // 1 on a failure.
@@ -220,6 +220,54 @@ run('offline', () => fresh(async (context) => {
         title === online && build === version && errors.length === 0,
         `title ${title === online ? 'same' : 'differs'}, build ${build} (site ${version}), ` +
             `asked the server for ${JSON.stringify(asked)}, errors ${JSON.stringify(errors)}`);
+  await page.close();
+}), true);
+
+// A replay link, as a friend's message opens it: its round and sounds offline as online.
+const round = fs.readFileSync(path.join(__dirname, '..', 'replays', 'kill_then_crash.rep'));
+const fragment = 'replay=' + round.toString('base64').replace(/\+/g, '-').replace(/\//g, '_')
+    .replace(/=+$/, '');
+// The page opened again at the link: the sounds of its watch and the picture while the round's
+// end stands still (its frames 482 to 600), then the title once the watch is over.
+async function watchLink(page) {
+  await page.evaluate((f) => { window.location.hash = f; }, fragment);
+  await page.reload();
+  await page.waitFor(() => /watching a replay/.test(
+      document.getElementById('replay-status').textContent), 'the link began no watch');
+  await page.waitFor(() => window.brakkaTestHooks.frames > 491, 'the watched round\'s end',
+                     30000);
+  const end = {picture: await canvasText(page),
+               frame: await page.evaluate(() => window.brakkaTestHooks.frames - 1)};
+  await page.waitFor(() => window.brakkaTestHooks.frames > 620 &&
+      document.getElementById('replay-status').textContent === '', 'the title after the watch',
+                     30000);
+  const sounds = await page.evaluate(() => (window.brakkaTestHooks.sounds || [])
+      .filter((s) => s.frame < 600).map((s) => `${s.frame} ${s.kind} ${s.sound}`).join(', '));
+  return {...end, sounds};
+}
+
+run('a replay link offline', () => fresh(async (context) => {
+  const page = await sitePage(engine, context, site);
+  await started(page);
+  await offlineReady(page);
+  const online = await watchLink(page);
+  if (engine.can.devtools) await page.raw.setOfflineMode(true);
+  const asked = [];
+  fault = (url) => {
+    asked.push(url);
+    return 'refuse';
+  };
+  const offline = await watchLink(page);
+  const errors = await page.errors();
+  const atEnd = (w) => w.frame >= 482 && w.frame <= 600;
+  check('a replay link opened offline plays its round as online: its sounds, its end, then ' +
+            'the title',
+        offline.sounds !== '' && offline.sounds === online.sounds && atEnd(online) &&
+            atEnd(offline) && offline.picture === online.picture && errors.length === 0,
+        `sounds offline ${offline.sounds}; online ${online.sounds}; end pictures in frames ` +
+            `${online.frame} and ${offline.frame} ` +
+            `${offline.picture === online.picture ? 'same' : 'differ'}; asked the server for ` +
+            `${JSON.stringify(asked)}, errors ${JSON.stringify(errors)}`);
   await page.close();
 }), true);
 

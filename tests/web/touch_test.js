@@ -2,10 +2,11 @@
 // place by the touch rule, the controls (shown after a touch, away from the score panel, named,
 // big enough), a round played by fingers alone frame for frame the headless one, the stick's
 // dead zone and its diagonals, several fingers, cancelled touches, sound woken by a tap and the
-// sound switch, and no scroll or zoom.
+// sound switch, Watch and Share (the share sheet given the link that plays the kept round), and
+// no scroll or zoom.
 //
 // node touch_test.js --engine ENGINE --site DIR --replay BRAKKA_REPLAY_JS --data DIR
-//                    [--shots DIR] [--only TEXT] [--junit FILE]
+//                    [--replays DIR] [--shots DIR] [--only TEXT] [--junit FILE]
 // Touch emulation is Chromium's alone: in the other engines every check is told as not run.
 // Prints a line per check and last "touch-ENGINE tests: N passed, M failed[, K not run]"; exits
 // 1 on a failure.
@@ -23,6 +24,7 @@ const {canvasNow, headlessGame, roundStartFrame} = require('./game_page.js');
 
 const args = readArgs('touch_test.js', ['site', 'replay', 'data']);
 const shots = args.shots || '';
+const replays = args.replays || path.join(__dirname, '..', 'replays');
 const work = scratchFolder('touch');
 
 const phoneAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like ' +
@@ -46,7 +48,7 @@ const devices = [
 const device = (name) => devices.find((d) => d.name === name);
 const scorePanelRows = 40;
 // The names a screen reader gives the controls once they show.
-const wantNames = ['Bomb', 'Fly', 'Full screen', 'Sound', 'Start'];
+const wantNames = ['Bomb', 'Fly', 'Full screen', 'Share', 'Sound', 'Start', 'Watch'];
 
 
 const replay = headlessGame({replayProgram: args.replay, data: args.data, work});
@@ -58,7 +60,8 @@ const replay = headlessGame({replayProgram: args.replay, data: args.data, work})
 // the page counts as the player's own doing, which would let its sound start unasked.
 // With held the page seems to have no focus until window.testFocus is set, so the game runs no
 // frame: then only the page's layout for touch is waited for.
-async function openGame(engine, url, d, {pad = false, held = false} = {}) {
+// before ({fn, arg}) runs in the page before its own scripts as well.
+async function openGame(engine, url, d, {pad = false, held = false, before = null} = {}) {
   const page = (await engine.newPage()).raw;
   page.setDefaultNavigationTimeout(30000 * timeScale);
   if (d) {
@@ -90,6 +93,7 @@ async function openGame(engine, url, d, {pad = false, held = false} = {}) {
       Document.prototype.hasFocus = function() { return window.testFocus && hasFocus.call(this); };
     }
   }, pad, held);
+  if (before) await page.evaluateOnNewDocument(before.fn, before.arg);
   if (held) {
     await page.goto(url);
     await waitFor(page, () => document.documentElement.classList.contains('touch-page'),
@@ -155,7 +159,8 @@ const layout = (page) => page.evaluate(() => {
             centreX: r.left + r.width / 2, centreY: r.top + r.height / 2};
   };
   const controls = {};
-  for (const id of ['touch-stick', 'touch-bomb', 'touch-start', 'sound', 'full-screen']) {
+  for (const id of ['touch-stick', 'touch-bomb', 'touch-start', 'sound', 'full-screen',
+                    'touch-watch', 'touch-share']) {
     controls[id] = box(document.getElementById(id));
   }
   return {picture: box(document.getElementById('canvas')), controls};
@@ -597,6 +602,69 @@ run('no scroll or zoom after touch play', async () => {
   await page.close();
 });
 
+// The kept round, and the link that plays it.
+const kept = fs.readFileSync(path.join(replays, 'kill_then_crash.rep'));
+const keptLink = (url) => url + '#replay=' + kept.toString('base64').replace(/\+/g, '-')
+    .replace(/\//g, '_').replace(/=+$/, '');
+const watching = () => /watching a replay/.test(
+    document.getElementById('replay-status').textContent);
+
+// Waits for the round's end in a watch that began after page frame `from`: the first sound the
+// round's end makes, found in the page's notes, places the round's frames on the page's; then
+// the canvas while the end stands still, against the headless frame.
+async function roundEndShown(page, from, reference) {
+  const mark = reference.sounds.filter((s) => s.frame > 400 && s.frame < 482).pop();
+  await waitFor(page, (m) => (window.brakkaTestHooks.sounds || []).some(
+      (s) => s.frame > m.from && s.kind === m.kind && s.sound === m.sound),
+                'the watched round did not end', 30000, {...mark, from});
+  const at = await page.evaluate((m) => window.brakkaTestHooks.sounds.find(
+      (s) => s.frame > m.from && s.kind === m.kind && s.sound === m.sound).frame, {...mark, from});
+  const offset = at - mark.frame;
+  await waitFor(page, (f) => window.brakkaTestHooks.frames > f, 'frames of the end', 20000,
+                offset + 484);
+  const shown = await canvasNow(page);
+  const frame = shown.frame - offset;
+  return frame >= 482 && frame <= 590 ? differingPixels(shown.picture, reference.pictures[540])
+                                      : `frame ${frame} of the round, not its end`;
+}
+
+run('Watch and Share on a phone: Share gives the share sheet the link, Watch watches the ' +
+    'kept round, the link plays it', async () => {
+  const d = device('phone-portrait');
+  const reference = replay(kept, [540]);
+  const page = await openGame(browser, site, d, {before: {fn: (hex) => {
+    window.localStorage.setItem('brakka-vornathrix:vorn.rep', hex);
+    window.shared = [];
+    navigator.share = (data) => {
+      window.shared.push(data);
+      return Promise.resolve();
+    };
+  }, arg: kept.toString('hex')}});
+  const fingers = new Fingers(page);
+  const {controls} = await showControls(page, fingers);
+  const faults = [];
+  await tapControl(page, fingers, controls['touch-share']);
+  await waitFor(page, () => window.shared.length > 0, 'the share sheet was not opened')
+      .catch((e) => faults.push(e.message));
+  const given = await page.evaluate(() => window.shared[0] || {});
+  if (given.url !== keptLink(site)) faults.push(`the sheet was given ${JSON.stringify(given)}`);
+  const from = await frames(page);
+  await tapControl(page, fingers, controls['touch-watch']);
+  await waitFor(page, watching, 'no watch after Watch').catch((e) => faults.push(e.message));
+  const watched = await roundEndShown(page, from, reference).catch((e) => e.message);
+  const stayed = await page.evaluate(() => getComputedStyle(
+      document.getElementById('touch-stick')).display !== 'none');
+  await page.close();
+  const linked = await openGame(browser, keptLink(site), d);
+  await waitFor(linked, watching, 'the link began no watch').catch((e) => faults.push(e.message));
+  const played = await roundEndShown(linked, 0, reference).catch((e) => e.message);
+  await linked.close();
+  check('Share gives the phone\'s share sheet the link; Watch watches the kept round to its ' +
+            'end, the controls still shown; the link opened plays that round',
+        faults.length === 0 && watched === 0 && played === 0 && stayed,
+        `faults [${faults.join('; ')}]; watched: ${watched} pixels differ at the end; the ` +
+            `link: ${played}; controls after Watch ${stayed ? 'shown' : 'hidden'}`);
+});
 
 async function main() {
   return runChecks({suite: `touch-${args.engine}`, engine: args.engine, checks, only: args.only,
