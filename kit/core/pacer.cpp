@@ -250,7 +250,7 @@ double PlaceCoarse(Pacer* p, double nowMs, double* period) {
         p->coarseLearned = false;
         AddToBeat(p, 0.0, nowMs, kForgetCoarse);
         *period = kFrameMs;
-        return nowMs;
+        return p->coarseAtMs;
     }
     const bool learned = nowMs - p->coarseFromMs >= 3.0 * p->grainMs && Slope(*p) > 0.0;
     const double beat = learned ? Slope(*p) : kFrameMs;
