@@ -18,6 +18,8 @@ constexpr double kStallMs = 100.0;
 // A clock whose steps are this coarse, and which gave one time to several refreshes lately.
 constexpr double kCoarseGrainMs = 4.0;
 constexpr int kSameForCoarse = 3;
+// Steps of a coarse clock a line must span before it tells a refresh skipped.
+constexpr double kStepsToTellSkips = 32.0;
 // Readings needed to find a beat, and how well they must sit on it (in periods).
 constexpr int kReadingsForBeat = 8;
 constexpr double kBeatRms = 0.2;
@@ -193,6 +195,17 @@ double PlaceFine(Pacer* p, double nowMs, double* period) {
         const long n = static_cast<long>(std::floor(ahead + kLateBias));
         const double index = p->index + static_cast<double>(std::max(1L, n));
         const double off = (nowMs - BeatAt(*p, index)) / beat;
+        if (p->eachCallARefresh && n < 1 && off * beat >= -p->grainMs - kSameRefreshMs) {
+            // The next refresh, read early by no more than the clock's grain: it stands on the
+            // beat where it should be, and teaches the beat nothing.
+            p->offBeat = (p->offBeat << 1) & 0xffu;
+            p->index = index;
+            if (++p->beatAge == kSteadyBeat) {
+                p->youngLosses = 0;
+            }
+            *period = beat;
+            return BeatAt(*p, index);
+        }
         const bool onBeat = n >= 1 && std::fabs(off) <= kOffBeat;
         p->offBeat = (p->offBeat << 1 | (onBeat ? 0u : 1u)) & 0xffu;
         p->index = index;
@@ -232,17 +245,39 @@ double PlaceCoarse(Pacer* p, double nowMs, double* period) {
         p->locked = true;
         p->index = 0.0;
         p->coarseFromMs = nowMs;
+        // A call is a refresh after the last frame's, however early its time reads.
+        p->coarseAtMs = p->eachCallARefresh ? std::max(nowMs, p->lastFrameMs + kFrameMs) : nowMs;
+        p->coarseLearned = false;
         AddToBeat(p, 0.0, nowMs, kForgetCoarse);
-    } else {
-        const bool learned = nowMs - p->coarseFromMs >= 3.0 * p->grainMs && Slope(*p) > 0.0;
-        const double beat = learned ? Slope(*p) : kFrameMs;
-        const double past = nowMs - (learned ? BeatAt(*p, p->index + 1.0) : nowMs) - p->grainMs;
-        p->index += past > 0.0 ? 1.0 + std::ceil(past / beat) : 1.0;
-        AddToBeat(p, p->index, nowMs, kForgetCoarse);
+        *period = kFrameMs;
+        return p->coarseAtMs;
     }
     const bool learned = nowMs - p->coarseFromMs >= 3.0 * p->grainMs && Slope(*p) > 0.0;
+    const double beat = learned ? Slope(*p) : kFrameMs;
+    // A refresh the browser skipped is told only once the line has seen many of the clock's
+    // steps: a line through a few coarse readings would see skips that never were, and learn
+    // from them a period too short.
+    const bool tellsSkips = learned && (!p->eachCallARefresh ||
+                                        nowMs - p->coarseFromMs >= kStepsToTellSkips * p->grainMs);
+    const double past = nowMs - (tellsSkips ? BeatAt(*p, p->index + 1.0) : nowMs) - p->grainMs;
+    const double steps = past > 0.0 ? 1.0 + std::ceil(past / beat) : 1.0;
+    p->index += steps;
+    AddToBeat(p, p->index, nowMs, kForgetCoarse);
     *period = learned ? Slope(*p) : kFrameMs;
-    return learned ? BeatAt(*p, p->index) : p->coarseFromMs + p->index * kFrameMs;
+    p->coarseAtMs += steps * *period;
+    if (learned) {
+        double shift = (BeatAt(*p, p->index) - p->coarseAtMs) * kForgetCoarse / 4.0;
+        if (!p->coarseLearned) {
+            // Onto the line once it is learned, the frames' times with it, so no frame moves.
+            p->coarseLearned = true;
+            shift = BeatAt(*p, p->index) - p->coarseAtMs;
+            p->dueMs += shift;
+            p->lastFrameMs += shift;
+        }
+        // Else drawn slowly to the line, so that a period learned a little off drifts nowhere.
+        p->coarseAtMs += shift;
+    }
+    return p->coarseAtMs;
 }
 
 // Whether the refresh at `at` (on the beat of `period`, or 0 for none) runs the next frame: the
@@ -254,7 +289,13 @@ bool FrameDue(Pacer* p, double at, double period) {
         const double ratio = kFrameMs / period;
         const long n = std::lround(ratio);
         // Once locked, a wider bound: the learned period's last digits must not make it waver.
-        const double within = n == p->wholeMultiple ? 0.01 : 0.005;
+        double within = n == p->wholeMultiple ? 0.01 : 0.005;
+        if (p->coarseClock) {
+            // A period learned from a coarse clock is only as close as its grain over the
+            // readings it was learned from.
+            const double span = std::min(p->lastReadMs - p->coarseFromMs, period / kForgetCoarse);
+            within = std::max(within, p->grainMs / std::max(span, 1.0));
+        }
         p->wholeMultiple = n >= 1 && std::fabs(ratio / static_cast<double>(n) - 1.0) <= within
                                ? static_cast<int>(n)
                                : 0;
@@ -314,7 +355,9 @@ void NoteClock(Pacer* p, double step) {
     if (step > 0.0 && (p->grainMs == 0.0 || step < p->grainMs)) {
         p->grainMs = step;
     }
-    bool coarse = p->grainMs >= kCoarseGrainMs && Count(p->sameReadings) >= kSameForCoarse;
+    // Where each call is a refresh, one time given twice is proof enough.
+    const int same = p->eachCallARefresh ? 1 : kSameForCoarse;
+    bool coarse = p->grainMs >= kCoarseGrainMs && Count(p->sameReadings) >= same;
     if (p->coarseClock) {
         // A coarse clock stays so while every step is a whole number of its grain.
         const double steps = step / p->grainMs;
@@ -359,7 +402,7 @@ bool PaceRefresh(Pacer* p, double nowMs) {
     }
     p->lastReadMs = nowMs;
     NoteClock(p, step);
-    if (!p->coarseClock && step < kSameRefreshMs) {
+    if (!p->coarseClock && step < kSameRefreshMs && !p->eachCallARefresh) {
         ++p->fastInRow;
         return false;
     }

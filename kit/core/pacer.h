@@ -10,6 +10,11 @@
 namespace kit {
 
 struct Pacer {
+    // Set by a backend whose every call is a refresh of its own (a page's refresh callback,
+    // which the browser calls once a refresh), unlike a present that may return at once: a
+    // reading equal to or short of the one before is then the next refresh read on a coarse
+    // clock, never the same refresh seen again.
+    bool eachCallARefresh = false;
     bool seen = false;
     double lastReadMs = 0.0;
     // Readings that came this close after the one before, in a row: the same refresh seen again,
@@ -23,6 +28,10 @@ struct Pacer {
     std::uint32_t sameReadings = 0;
     bool coarseClock = false;
     double coarseFromMs = 0.0;
+    // On a coarse clock, the refresh's time as the beat's period added up call by call: the
+    // line through coarse readings wavers by more than half a fast display's period.
+    double coarseAtMs = 0.0;
+    bool coarseLearned = false;
 
     // The last readings, oldest overwritten first, from which a beat is found.
     static constexpr int kRing = 16;

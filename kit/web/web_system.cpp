@@ -57,6 +57,8 @@ void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context),
     host.frame = frame;
     host.done = done;
     host.context = context;
+    // The browser calls back once a refresh, however coarse its clock.
+    host.pacer.eachCallARefresh = true;
     // Once per refresh, from the next one; the entry point returns and the page goes on.
     brakka_page_run_each_refresh(OnRefresh, nullptr);
 }

@@ -42,7 +42,12 @@ struct Row {
     double lateMs = 0.0;    // one reading, 5 s in, this late
     double grainMs = 0.0;   // the clock's steps (0: fine); grainJitter: where each step falls
     bool grainJitter = false;
-    double workFromMs = 0.5;  // the frame's own work
+    // When the first refresh falls: on a whole step of a coarse clock, refreshes of a display at
+    // a whole multiple of its rate fall on its steps, and a reading a hair short of a step reads
+    // a whole step early.
+    double originMs = kOriginMs;
+    bool gapsOnCoarseClock = false;  // a coarse clock's row judged on its gaps too
+    double workFromMs = 0.5;         // the frame's own work
     double workToMs = 0.5;
     Burst burst = Burst::kNone;
     double stallAtS = 0.0;  // no refresh reaches the game for stallS
@@ -72,7 +77,7 @@ class Display {
         return static_cast<long>(s / row_.changeS) % 2 == 1 ? row_.secondHz : row_.hz;
     }
 
-    double Seconds(double ms) const { return (ms - kOriginMs) / 1000.0; }
+    double Seconds(double ms) const { return (ms - row_.originMs) / 1000.0; }
 
     // The first refresh after nowMs that reaches the game: its time and the display's count.
     double NextRefresh(double nowMs, long* index) {
@@ -137,7 +142,7 @@ class Display {
         } else if (row_.followsPresent) {
             period = std::uniform_real_distribution<double>(7.0, 17.0)(random_);
         }
-        last_ = count_ == 0 && last_ == 0.0 ? kOriginMs : last_ + period;
+        last_ = count_ == 0 && last_ == 0.0 ? row_.originMs : last_ + period;
         ++count_;
     }
 
@@ -170,6 +175,7 @@ std::vector<pacing::ShownFrame> RunPage(const Row& row, Display* display) {
     std::mt19937 random(31);
     std::uniform_real_distribution<double> work(row.workFromMs, row.workToMs);
     kit::Pacer pacer;
+    pacer.eachCallARefresh = true;
     std::vector<pacing::ShownFrame> frames;
     double now = 0.0;
     long index = 0;
@@ -258,7 +264,7 @@ std::vector<pacing::ShownFrame> RunDesktop(const Row& row, Display* display, int
     Desktop d;
     d.row = &row;
     d.display = display;
-    d.now = kOriginMs;
+    d.now = row.originMs;
     desktop = &d;
     midRunLeft = 0;
     bool midRunDone = false;
@@ -324,7 +330,10 @@ TEST_P(PacerTable, SixtyFramesASecondAsEvenlyAsTheDisplayAllows) {
         row.loop == Loop::kPage ? RunPage(row, &display) : RunDesktop(row, &display, &presents);
     std::vector<pacing::Stretch> stretches;
     // A coarse clock is held to the frames a second alone.
-    const double hz = row.followsPresent || row.unevenWork || row.grainMs >= 4.0 ? 0.0 : row.hz;
+    const double hz =
+        row.followsPresent || row.unevenWork || (row.grainMs >= 4.0 && !row.gapsOnCoarseClock)
+            ? 0.0
+            : row.hz;
     if (row.secondHz > 0.0 && !row.alternate) {
         stretches = {{hz, row.judgeFromS, row.changeS},
                      {row.secondHz, row.changeS + 2.0, row.seconds}};
@@ -493,6 +502,26 @@ std::vector<Row> AllRows() {
                 char what[48];
                 std::snprintf(what, sizeof what, "%g ms clock%s", grain,
                               jitter ? ", jittered" : "");
+                add(r, what);
+            }
+        }
+    }
+    // Coarse clocks whose steps the refreshes fall on, the browser's refresh times read in
+    // them: one frame a refresh at 60 Hz, even gaps elsewhere.
+    for (double grain : {1000.0 / 60.0, 100.0}) {
+        for (double hz : {60.0, 120.0, 144.0}) {
+            for (double jitter : {0.0, 2.0}) {
+                Row r;
+                r.loop = Loop::kPage;
+                r.hz = hz;
+                r.grainMs = grain;
+                r.jitterMs = jitter;
+                r.originMs = 1000.0;
+                r.gapsOnCoarseClock = true;
+                r.evenGaps = hz == 60.0;
+                char what[64];
+                std::snprintf(what, sizeof what, "%g ms clock on its steps%s", grain,
+                              jitter > 0.0 ? ", jittered 2 ms" : "");
                 add(r, what);
             }
         }
