@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -556,6 +557,11 @@ std::vector<Row> AllRows() {
         add(r, "presents failing for 1 s");
     }
     return rows;
+}
+
+// A row shows as its name in a test's output, not as its bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
 }
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
