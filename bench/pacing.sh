@@ -128,6 +128,8 @@ sequences() {
 
 declare -A background
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+# still_window WINDOW: two pictures of it 0.1 s apart are the same; the 0.1 s is what "still"
+# means, and the caller polls it with within.
 still_window() {
     local a="$work/still_a.png" b="$work/still_b.png"
     import -window "$1" "$a" 2>/dev/null && sleep 0.1 && import -window "$1" "$b" 2>/dev/null &&
@@ -154,7 +156,7 @@ in_background() {
     perl -e 'select(undef, undef, undef, 0.025) while 1' &
     local sleeper=$! game0 sleeper0 from wall used sleeper_used
     game0="$(cpu_ns "$pid")" sleeper0="$(cpu_ns "$sleeper")" from="$(now_us)"
-    sleep 5
+    sleep 5 # time is what this measures: the CPU over 5 s of the wall clock
     used=$(( $(cpu_ns "$pid") - game0 )) sleeper_used=$(( $(cpu_ns "$sleeper") - sleeper0 ))
     wall=$(( $(now_us) - from ))
     stop_process "$sleeper"

@@ -85,7 +85,7 @@ boost() {
 await() {
     while [ ! -e "$1" ]; do
         kill -0 "$2" 2>/dev/null || [ -e "$1" ] || return 1
-        sleep 1
+        sleep 1 # a poll for the file, not a guess at how long it takes
     done
 }
 
@@ -100,7 +100,7 @@ built() {
             break
         }
         boost "$builder"
-        sleep 1
+        sleep 1 # a poll for the status file, not a guess at how long the build takes
     done
     if [ "$(cat "$status")" -eq 0 ]; then
         echo "-- the $1 build: done $(tail -n 1 "$results/build-$1.log")"

@@ -16,7 +16,7 @@ for round in 1 2 3 4 5 6; do
     wait_picture 20 "round $round under way" region_is_not 176x32+232+352 "$work/over_prompt.png"
     key_down z
     key_down Up
-    sleep 4 # the length of the climb is the player's; any length is a round
+    sleep 4 # time is the player's here: a climb held 4 s, then down; any length makes a round
     key_up Up
     key_down Down
     wait_picture 60 "round $round over" region_is 176x32+232+352 "$work/over_prompt.png"

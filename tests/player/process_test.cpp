@@ -155,6 +155,22 @@ bool WaitFor(int ms, const std::function<bool()>& done) {
     return done();
 }
 
+// Waits until two pictures of the window 0.1 s apart are the same: the game has stopped its
+// frames (the title's blinking prompt and a flying craft change them while frames run). The
+// 0.1 s is what "still" means here, not a guess at the machine's pace. The last picture.
+bool WaitForStillPicture(const std::string& window, std::vector<std::uint32_t>* last) {
+    std::vector<std::uint32_t> away = player::Screenshot(window);
+    const bool still = WaitFor(10000, [&] {
+        Pause(100);
+        const std::vector<std::uint32_t> now = player::Screenshot(window);
+        const bool same = now == away;
+        away = now;
+        return same;
+    });
+    *last = away;
+    return still;
+}
+
 long long ModifiedNs(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
@@ -203,16 +219,11 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
 
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + otherWindow).c_str()), 0);
     player::HoldKey("Right", false);
-    // The game stops at its next frame; once two pictures 0.1 s apart are the same, a fixed
-    // second, which is what this checks: nothing moves in that time.
-    std::vector<std::uint32_t> away = player::Screenshot(window);
-    ASSERT_TRUE(WaitFor(10000, [&] {
-        Pause(100);
-        const std::vector<std::uint32_t> now = player::Screenshot(window);
-        const bool still = now == away;
-        away = now;
-        return still;
-    })) << "frames ran on for 10 s while another window had the focus";
+    // The game stops at its next frame; once it stands still, a fixed second, which is what
+    // this checks: nothing moves in that time.
+    std::vector<std::uint32_t> away;
+    ASSERT_TRUE(WaitForStillPicture(window, &away))
+        << "frames ran on for 10 s while another window had the focus";
     Pause(1000);
     const std::vector<std::uint32_t> stillAway = player::Screenshot(window);
     ASSERT_EQ(away.size(), 640u * 400u);
@@ -276,20 +287,14 @@ TEST_P(Background, TheGameSleepsWhileAnotherWindowIsInFront) {
         return !otherWindow.empty();
     }));
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + otherWindow).c_str()), 0);
-    // In the background once two pictures 0.1 s apart are the same (the title's blinking
-    // prompt changes them while frames run).
-    std::vector<std::uint32_t> away = player::Screenshot(window);
-    ASSERT_TRUE(WaitFor(10000, [&] {
-        Pause(100);
-        const std::vector<std::uint32_t> now = player::Screenshot(window);
-        const bool still = now == away;
-        away = now;
-        return still;
-    })) << "frames ran on for 10 s while another window had the focus";
+    std::vector<std::uint32_t> away;
+    ASSERT_TRUE(WaitForStillPicture(window, &away))
+        << "frames ran on for 10 s while another window had the focus";
     const auto from = std::chrono::steady_clock::now();
     const double cpuFrom = CpuSeconds(game.Pid());
     double sleeperCpu = 0.0;
     std::thread sleeper([&] {
+        // Time is what this measures: the game's CPU over 5 s beside a bare 25 ms sleeper.
         while (std::chrono::steady_clock::now() - from < std::chrono::seconds(5)) {
             Pause(25);
         }
