@@ -220,28 +220,22 @@ void CGame::WatchFrame() {
     holdPicture = watchPaused_;
 }
 
-void CGame::Title() {
-    if (!openAtStart_.empty()) {
-        std::vector<std::uint8_t> bytes;
-        std::string why;
-        const std::string path = openAtStart_;
-        openAtStart_.clear();
-        if (ReadReplayFile(path.c_str(), &bytes, &why)) {
-            WatchReplay(bytes);
-        } else {
-            EndWatch(why);
-        }
+void CGame::OpenPendingReplay() {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    const bool read = pendingIsLink_ ? BytesFromReplayLink(pending_, &bytes, &why)
+                                     : ReadReplayFile(pending_.c_str(), &bytes, &why);
+    pending_.clear();
+    if (read) {
+        WatchReplay(bytes);
+    } else {
+        EndWatch(why);
     }
-    if (!linkAtStart_.empty()) {
-        std::vector<std::uint8_t> bytes;
-        std::string why;
-        const std::string link = linkAtStart_;
-        linkAtStart_.clear();
-        if (BytesFromReplayLink(link, &bytes, &why)) {
-            WatchReplay(bytes);
-        } else {
-            EndWatch(why);
-        }
+}
+
+void CGame::Title() {
+    if (!pending_.empty()) {
+        OpenPendingReplay();
     }
     if (watch_ != nullptr) {
         WatchFrame();

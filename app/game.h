@@ -51,9 +51,15 @@ class CGame : public CFrame {
     const std::string& ReplayNotice() const { return notice_; }
 
     // A replay file named on the command line, watched from the first frame of the title.
-    void OpenReplayAtStart(const std::string& path) { openAtStart_ = path; }
+    void OpenReplayAtStart(const std::string& path) {
+        pending_ = path;
+        pendingIsLink_ = false;
+    }
     // The same for a page's link to a replay, "#replay=..." or its value.
-    void OpenReplayLinkAtStart(const std::string& link) { linkAtStart_ = link; }
+    void OpenReplayLinkAtStart(const std::string& link) {
+        pending_ = link;
+        pendingIsLink_ = true;
+    }
     // Watches a replay's bytes from the title; a replay that cannot be watched leaves the title
     // with a notice and its reason in the window's caption.
     void WatchReplay(const std::vector<std::uint8_t>& bytes);
@@ -63,6 +69,8 @@ class CGame : public CFrame {
     void StartCheck();
     // On the title and the game-over screen: the watch key watches the kept record.
     bool WatchCheck();
+    // The replay named at start, read from its file or link and watched (or refused) once.
+    void OpenPendingReplay();
     void WatchFrame();
     void EndWatch(const std::string& problem);
     void ShowWatchCaption();
@@ -80,8 +88,8 @@ class CGame : public CFrame {
     bool watchKeyWas_ = true;  // a key held as the title first shows is no press
     bool pauseKeyWas_ = true;
     std::string notice_;
-    std::string openAtStart_;
-    std::string linkAtStart_;
+    std::string pending_;  // a file's path or a link, until the title first shows
+    bool pendingIsLink_ = false;
 
     PlayerCraft craft_;
     FieldList field_;
