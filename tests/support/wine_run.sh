@@ -2,19 +2,28 @@
 # Runs a Windows test program under Wine for ctest: wine64 PROGRAM ARGS..., with its output and
 # exit status. Wine's own Linux loader now and then trips glibc's exit-time check
 # ("Inconsistency detected by ld.so: dl-fini.c ...") after the program has ended, which loses
-# the program's status; such a run says nothing about the program, so it is run once more.
-# Only for programs that can run twice (the unit tests); the replays and the game are not.
+# the program's status; and now and then a program under Wine ends at once having printed
+# nothing at all, not even the test runner's first line. Either run says nothing about the
+# program, so it is run once more. Only for programs that can run twice (the unit tests); the
+# replays and the game are not.
 set -uo pipefail
 wine64="${BRAKKA_WINE64:-/usr/lib/wine/wine64}"
 log="$(mktemp "${TMPDIR:-/tmp}/brakka-wine-run.XXXXXX")" || exit 1
-trap 'rm -f "$log"' EXIT
+out="$log.out"
+trap 'rm -f "$log" "$out"' EXIT
 for attempt in 1 2; do
-    "$wine64" "$@" 2> >(tee "$log" >&2)
+    "$wine64" "$@" > >(tee "$out") 2> >(tee "$log" >&2)
     status=$?
-    wait  # the tee has written all of stderr
-    if [ "$status" -eq 0 ] || ! grep -q '^Inconsistency detected by ld.so: dl-fini.c' "$log"; then
+    wait  # the tees have written all of the output
+    if [ "$status" -eq 0 ]; then
+        exit 0
+    elif grep -q '^Inconsistency detected by ld.so: dl-fini.c' "$log"; then
+        why="Wine's loader failed at exit"
+    elif [ ! -s "$out" ] && [ ! -s "$log" ]; then
+        why="the program ended at once with no output"
+    else
         exit "$status"
     fi
-    [ "$attempt" -eq 1 ] && echo "wine_run.sh: Wine's loader failed at exit; running it again" >&2
+    [ "$attempt" -eq 1 ] && echo "wine_run.sh: $why; running it again" >&2
 done
 exit "$status"
