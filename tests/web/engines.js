@@ -255,6 +255,13 @@ class WebKitEngine {
                                       stdio: 'ignore'});
     onExit(() => this.driver.kill());
     this.base = `http://127.0.0.1:${port}/session`;
+    await this.openSession();
+    onExit(() => this.close());
+  }
+  // A browser of the driver's: made at the start, and again for the next check when a page
+  // crash has ended the one before, so that one crash fails only its own check.
+  async openSession() {
+    this.lost = false;
     const end = Date.now() + 20000 * timeScale;
     for (;;) {
       try {
@@ -270,7 +277,6 @@ class WebKitEngine {
     // Scripts may wait as long as any check's bound.
     await this.send('POST', 'timeouts', {script: 300000 * timeScale,
                                          pageLoad: navigationBound()});
-    onExit(() => this.close());
     await new WebDriverPage(this, 640, 400).waitFor(() => document.hasFocus(),
                                                     'the browser\'s window had no focus');
   }
@@ -279,12 +285,17 @@ class WebKitEngine {
                                        body: body === undefined ? undefined : JSON.stringify(body)});
     const answer = await response.json();
     if (answer.value && answer.value.error) {
+      if (answer.value.error === 'invalid session id') this.lost = true;
       throw new Error(`WebDriver ${answer.value.error}: ${answer.value.message}`);
     }
     return answer.value;
   }
   send(method, route, body) { return this.request(method, `${this.session}/${route}`, body); }
   async newPage({width = 640, height = 400} = {}) {
+    if (this.lost) {
+      await this.close();
+      await this.openSession();
+    }
     const page = new WebDriverPage(this, width, height);
     await page.setViewport(width, height);
     return page;
