@@ -37,12 +37,12 @@ void LoadSound(const char* file, LoadError failure) {
 }  // namespace
 
 CGame::CGame() {
-    ResetField(field_);
+    ResetField(round_.field);
 }
 
 CGame::~CGame() {
-    missiles_.objects.clear();
-    field_.objects.clear();
+    round_.missiles.objects.clear();
+    round_.field.objects.clear();
 }
 
 void CGame::LoadData() {
@@ -56,7 +56,7 @@ void CGame::LoadData() {
     LoadSound("vorn12.wav", RoundSoundMissing);
     LoadSound("vorn13.wav", HitSoundMissing);
     LoadSound("vorn14.wav", CrashSoundMissing);
-    if (ReadHighScore(scores_.highScore) != 0) {
+    if (ReadHighScore(round_.scores.highScore) != 0) {
         throw static_cast<int>(HighScoreMissing);
     }
 }
@@ -64,7 +64,7 @@ void CGame::LoadData() {
 void CGame::SaveData() {}
 
 void CGame::Start() {
-    LinkRound(craft_, field_, missiles_, scores_);
+    round_.Link();
     soundEnabled = true;
     PlaySoundHandle(SoundTable.at(ThemeSound), kLoopForever, 1);
 }
@@ -75,10 +75,10 @@ void CGame::Reset() {
     TellRandom(&start.seed, &draws);
     start.randomDraws = draws;
     start.terrain = TellTerrain();
-    start.highScore = scores_.highScore;
+    start.highScore = round_.scores.highScore;
     recorder_.Begin(start);
     notice_.clear();
-    BeginRound(craft_, field_, missiles_, scores_);
+    BeginRound(round_);
 }
 
 void CGame::StartCheck() {
@@ -261,20 +261,20 @@ void CGame::Title() {
 void CGame::Play() {
     const int bits = ReadPadInput(kPadAndKeyboard);
     recorder_.Input(static_cast<std::uint32_t>(bits));
-    const bool wrecked = PlayRoundFrame(craft_, field_, missiles_, scores_, bits);
-    recorder_.Played(craft_, field_, missiles_, scores_);
+    const bool wrecked = PlayRoundFrame(round_, bits);
+    recorder_.Played(round_);
     if (wrecked) {
-        WriteHighScore(scores_);
+        WriteHighScore(round_.scores);
         // The high score is saved first: whatever befalls the record, the score is not lost.
-        if (scores_.score > recorder_.Start().highScore) {
-            static_cast<void>(KeepReplay(EncodeReplay(recorder_.Replay(scores_.score))));
+        if (round_.scores.score > recorder_.Start().highScore) {
+            static_cast<void>(KeepReplay(EncodeReplay(recorder_.Replay(round_.scores.score))));
         }
         screenState = GameOverScreen;
     }
 }
 
 void CGame::GameOver() {
-    DrawFrozenRound(craft_, field_, missiles_, scores_);
+    DrawFrozenRound(round_);
     if (WatchCheck()) {
         if (watch_ != nullptr) {
             ClearDrawTarget();
