@@ -7,6 +7,8 @@ namespace kit {
 namespace {
 
 std::array<bool, kScanCodes> keysDown{};
+// Keys that went down since the last frame was shown, let go or not.
+std::array<bool, kScanCodes> pressed{};
 PadState pad;
 
 // Up to four scan codes per result bit; 0 ends a bit's list.
@@ -37,16 +39,29 @@ constexpr int kHalfTravel = 16384;
 
 void SetKeyDown(int scanCode, bool down) {
     if (scanCode > 0 && scanCode < kScanCodes) {
-        keysDown[static_cast<std::size_t>(scanCode)] = down;
+        const auto at = static_cast<std::size_t>(scanCode);
+        if (down && !keysDown[at]) {
+            pressed[at] = true;
+        }
+        keysDown[at] = down;
     }
 }
 
 bool KeyDown(int scanCode) {
-    return scanCode > 0 && scanCode < kScanCodes && keysDown[static_cast<std::size_t>(scanCode)];
+    if (scanCode <= 0 || scanCode >= kScanCodes) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(scanCode);
+    return keysDown[at] || pressed[at];
 }
 
 void ReleaseAllKeys() {
     keysDown.fill(false);
+    pressed.fill(false);
+}
+
+void EndKeyFrame() {
+    pressed.fill(false);
 }
 
 void SetPad(const PadState& state) {

@@ -91,7 +91,6 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
 
 int Stop() {
     sdlkit::StopMixer();
-    sdlkit::ForgetKeyPresses();
     ReleaseAll();
     sdlkit::SetWindowClosed(false);
     return 0;

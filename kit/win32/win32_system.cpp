@@ -86,7 +86,6 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
 int Stop() {
     win32kit::StopMixer();
     win32kit::ClosePad();
-    win32kit::ForgetKeyPresses();
     win32kit::CloseWindow();
     DrainMessages();
     timeEndPeriod(1);

@@ -169,8 +169,39 @@ TEST_F(TakeKeyTest, TheGameSeesPressesAndReleasesNeverRepeats) {
     EXPECT_EQ(IsKeyDown(kZ), 0) << "a repeat pressed the key again";
     EXPECT_EQ(kit::TakeKey(&presses, Press(kZ, 'z')), kit::KeyTaken::kGameKey);
     EXPECT_EQ(IsKeyDown(kZ), 1);
+    ASSERT_EQ(PresentFrame(), 0);
     kit::TakeKey(&presses, Release(kZ, 'z'));
     EXPECT_EQ(IsKeyDown(kZ), 0);
+}
+
+// On every backend: a key down and up between two frames is seen by exactly the next frame, and
+// a key held over a frame is let go as soon as it is released.
+TEST_F(TakeKeyTest, APressShorterThanAFrameIsSeenByExactlyOneFrame) {
+    constexpr int kS = 0x1F;
+    constexpr int kZ = 0x2C;
+    kit::TakeKey(Press(kS, 's'));
+    kit::TakeKey(Release(kS, 's'));
+    kit::TakeKey(Press(kZ, 'z'));
+    EXPECT_EQ(ReadPadInput(0x1001), 0x110) << "the frame after the tap";
+    ASSERT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(ReadPadInput(0x1001), 0x10)
+        << "the next frame: the tap gone, the held key still down";
+    kit::TakeKey(Release(kZ, 'z'));
+    EXPECT_EQ(IsKeyDown(kZ), 0) << "a key held over a frame stays down once let go";
+    ASSERT_EQ(PresentFrame(), 0);
+
+    // Pressed twice between frames: still one frame. A lost focus drops a tap not yet seen.
+    for (int i = 0; i < 2; ++i) {
+        kit::TakeKey(Press(kS, 's'));
+        kit::TakeKey(Release(kS, 's'));
+    }
+    EXPECT_EQ(IsKeyDown(kS), 1);
+    ASSERT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(IsKeyDown(kS), 0);
+    kit::TakeKey(Press(kS, 's'));
+    kit::TakeKey(Release(kS, 's'));
+    kit::ReleaseAllKeys();
+    EXPECT_EQ(IsKeyDown(kS), 0);
 }
 
 TEST_F(TakeKeyTest, TheKitsKeysNeverReachTheGameAndSwitchOncePerPress) {
@@ -194,8 +225,8 @@ TEST_F(TakeKeyTest, TheKitsKeysNeverReachTheGameAndSwitchOncePerPress) {
     EXPECT_EQ(IsKeyDown(kAlt), 1);
 }
 
-// A backend with key state of its own (the page latches short presses) has the game's keys
-// given to it instead.
+// A backend with key state of its own (the page adds the touch controls' keys) has the game's
+// keys given to it instead.
 TEST(TakeKey, GivesTheGamesKeysToTheBackendsOwnSetter) {
     static std::vector<std::pair<int, bool>> given;
     given.clear();

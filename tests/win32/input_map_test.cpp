@@ -108,6 +108,7 @@ TEST(Win32Keys, RepeatsNeverPressAKeyAgain) {
     EXPECT_FALSE(take(WM_KEYDOWN, kRepeat)) << "a repeat pressed Z again";
     EXPECT_FALSE(take(WM_KEYUP, kRepeat));
     EXPECT_TRUE(take(WM_KEYDOWN, 0));
+    kit::EndKeyFrame();  // a frame saw it
     EXPECT_FALSE(take(WM_KEYUP, kRepeat));
 }
 
