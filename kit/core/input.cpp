@@ -7,8 +7,10 @@ namespace kit {
 namespace {
 
 std::array<bool, kScanCodes> keysDown{};
-// Keys that went down since the last frame was shown, let go or not.
-std::array<bool, kScanCodes> pressed{};
+// Pumps so far, and for each key the pump at which its last press stops being seen: a press
+// before or during pump n is seen through the frame that pump begins. 0 for none.
+unsigned long long pumps = 0;
+std::array<unsigned long long, kScanCodes> pressSeenUntil{};
 PadState pad;
 
 // Up to four scan codes per result bit; 0 ends a bit's list.
@@ -41,7 +43,7 @@ void SetKeyDown(int scanCode, bool down) {
     if (scanCode > 0 && scanCode < kScanCodes) {
         const auto at = static_cast<std::size_t>(scanCode);
         if (down && !keysDown[at]) {
-            pressed[at] = true;
+            pressSeenUntil[at] = pumps + 2;
         }
         keysDown[at] = down;
     }
@@ -52,16 +54,16 @@ bool KeyDown(int scanCode) {
         return false;
     }
     const auto at = static_cast<std::size_t>(scanCode);
-    return keysDown[at] || pressed[at];
+    return keysDown[at] || pumps < pressSeenUntil[at];
 }
 
 void ReleaseAllKeys() {
     keysDown.fill(false);
-    pressed.fill(false);
+    pressSeenUntil.fill(0);
 }
 
-void EndKeyFrame() {
-    pressed.fill(false);
+void InputPumped() {
+    ++pumps;
 }
 
 void SetPad(const PadState& state) {

@@ -53,7 +53,12 @@ int EndKit() {
 }
 
 int PumpMessages() {
-    return kit::KitStarted() ? backend::Pump() : -1;
+    if (!kit::KitStarted()) {
+        return -1;
+    }
+    const int result = backend::Pump();
+    kit::InputPumped();
+    return result;
 }
 
 int NowMilliseconds(int /*flag*/) {

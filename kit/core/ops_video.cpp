@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "kit/core/backend.h"
-#include "kit/core/input.h"
 #include "kit/core/kit_state.h"
 #include "kit/core/paced_present.h"
 #include "kit/core/screen.h"
@@ -84,7 +83,6 @@ int PresentFrame() {
     }
     const kit::Screen& back = kit::BackScreen();
     const int result = backend::Present(back.pixels.data(), back.width, back.height);
-    kit::EndKeyFrame();
     // The frame stays up until the refresh the pacer picks for the next one.
     if (result == 0) {
         kit::HoldFrame(&kit::WindowPacing());

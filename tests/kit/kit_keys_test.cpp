@@ -169,39 +169,40 @@ TEST_F(TakeKeyTest, TheGameSeesPressesAndReleasesNeverRepeats) {
     EXPECT_EQ(IsKeyDown(kZ), 0) << "a repeat pressed the key again";
     EXPECT_EQ(kit::TakeKey(&presses, Press(kZ, 'z')), kit::KeyTaken::kGameKey);
     EXPECT_EQ(IsKeyDown(kZ), 1);
-    ASSERT_EQ(PresentFrame(), 0);
+    kit::InputPumped();
     kit::TakeKey(&presses, Release(kZ, 'z'));
+    kit::InputPumped();
     EXPECT_EQ(IsKeyDown(kZ), 0);
 }
 
-// On every backend: a key down and up between two frames is seen by exactly the next frame, and
-// a key held over a frame is let go as soon as it is released.
+// On every backend: a key down and up between two frames is seen by exactly the next frame, a
+// key held over frames is let go by the frame after its release, and a lost focus drops a tap
+// no frame has seen.
 TEST_F(TakeKeyTest, APressShorterThanAFrameIsSeenByExactlyOneFrame) {
     constexpr int kS = 0x1F;
     constexpr int kZ = 0x2C;
-    kit::TakeKey(Press(kS, 's'));
-    kit::TakeKey(Release(kS, 's'));
-    kit::TakeKey(Press(kZ, 'z'));
-    EXPECT_EQ(ReadPadInput(0x1001), 0x110) << "the frame after the tap";
-    ASSERT_EQ(PresentFrame(), 0);
-    EXPECT_EQ(ReadPadInput(0x1001), 0x10)
-        << "the next frame: the tap gone, the held key still down";
-    kit::TakeKey(Release(kZ, 'z'));
-    EXPECT_EQ(IsKeyDown(kZ), 0) << "a key held over a frame stays down once let go";
-    ASSERT_EQ(PresentFrame(), 0);
-
-    // Pressed twice between frames: still one frame. A lost focus drops a tap not yet seen.
-    for (int i = 0; i < 2; ++i) {
+    // A frame begins with the pump, as PumpMessages marks it, and reads the game's bits.
+    const auto frame = [] {
+        kit::InputPumped();
+        return ReadPadInput(0x1001);
+    };
+    const auto tap = [] {
         kit::TakeKey(Press(kS, 's'));
         kit::TakeKey(Release(kS, 's'));
-    }
-    EXPECT_EQ(IsKeyDown(kS), 1);
-    ASSERT_EQ(PresentFrame(), 0);
-    EXPECT_EQ(IsKeyDown(kS), 0);
-    kit::TakeKey(Press(kS, 's'));
-    kit::TakeKey(Release(kS, 's'));
+    };
+    tap();
+    kit::TakeKey(Press(kZ, 'z'));
+    EXPECT_EQ(frame(), 0x110) << "the frame after the tap";
+    EXPECT_EQ(frame(), 0x10) << "the next frame: the tap gone, the held key still down";
+    kit::TakeKey(Release(kZ, 'z'));
+    EXPECT_EQ(frame(), 0) << "the frame after the release";
+    tap();
+    tap();
+    EXPECT_EQ(frame(), 0x100) << "two taps between frames";
+    EXPECT_EQ(frame(), 0);
+    tap();
     kit::ReleaseAllKeys();
-    EXPECT_EQ(IsKeyDown(kS), 0);
+    EXPECT_EQ(frame(), 0) << "a tap before the focus went";
 }
 
 TEST_F(TakeKeyTest, TheKitsKeysNeverReachTheGameAndSwitchOncePerPress) {
