@@ -1,7 +1,7 @@
 // The lines of glyph tiles: the title banner, the start prompt and the score panel.
 #pragma once
 
-#include "play/score_pair.h"
+#include "save/score_pair.h"
 
 constexpr int kTitlePromptY = 304;
 constexpr int kGameOverPromptY = 352;

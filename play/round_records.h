@@ -4,7 +4,7 @@
 
 #include "play/craft.h"
 #include "play/field_object.h"
-#include "play/score_pair.h"
+#include "save/score_pair.h"
 
 struct RoundRecords {
     PlayerCraft craft;
