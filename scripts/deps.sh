@@ -58,7 +58,7 @@ ensure_page_driver() {
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
 # The browser build (Emscripten, stb_image and stb_vorbis, the Vorbis encoder for the page's
 # sounds, GoogleTest's sources for its Node tests, terser for the page's scripts) and its page
-# tests in headless Chromium.
+# tests in Chromium, Firefox and WebKit.
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev vorbis-tools googletest nodejs
                     node-terser python3)
 # npm comes with Debian's nodejs as a package of its own, and within other builds of node. The

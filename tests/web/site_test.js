@@ -1,4 +1,4 @@
-// The game's site in headless Chromium: installable, playable offline after one visit, a new
+// The game's site: installable, playable offline after one visit, a new
 // deployment served whole at the next visit (or, once the player has begun, at the one after),
 // a file that fails to load or stalls told on the page with a button to try again, a slow
 // download left to finish, a replay link opened offline, an offline worker that cannot install told on the console, pages
