@@ -17,8 +17,7 @@ constexpr int kStartBit = 0x100;
 constexpr int kSoundVoices = 3;
 constexpr int kLoopForever = 3;
 constexpr int kEscapeKey = 0x01;
-// The keys of a watch; the game reads none of them in a round.
-constexpr int kWatchKey = 0x13;                                     // R
+// The other keys of a watch; the game reads none of them in a round.
 constexpr int kPauseKey = 0x19;                                     // P
 constexpr int kSpeedKeys[][2] = {{0x02, 1}, {0x03, 2}, {0x05, 4}};  // 1, 2, 4: that many times
 // The end of a watched round stands on screen for two seconds before the title comes back.

@@ -21,6 +21,9 @@ enum LoadError : int {
 
 enum ScreenState : std::int32_t { TitleScreen = 0, PlayScreen = 3, GameOverScreen = 5 };
 
+// On the title and the game-over screen, R watches the kept record.
+constexpr int kWatchKey = 0x13;
+
 class CGame : public CFrame {
   public:
     // Lays the initial ground strip; calls no kit operation, since the kit is not running yet.

@@ -5,6 +5,10 @@
 
 constexpr int kTitlePromptY = 304;
 constexpr int kGameOverPromptY = 352;
+// The glyph of A; B to Z follow it.
+constexpr int kFirstLetterGlyph = 14;
+// The score panel's tiles stand at y 8; the picture's rows above this are its own.
+constexpr int kScorePanelBottom = 40;
 
 // The whole title screen: banner, still scene, start prompt.
 void DrawTitleScreen();

@@ -14,6 +14,7 @@
 #include "kit/core/input.h"
 #include "kit/core/kit_keys.h"
 #include "kit/core/ops_sound.h"
+#include "kit/kit.h"
 #include "kit/web/touch_controls.h"
 #include "kit/web/web_page.h"
 #include "kit/web/web_video.h"
@@ -380,3 +381,16 @@ void ReadInputLevels() {
 }
 
 }  // namespace webkit
+
+// The Watch key goes to the page by the KeyboardEvent.code it presses.
+void SetPageControls(const PageControls& controls) {
+    const char* watchCode = "";
+    for (const webkit::KeyCode& k : webkit::kKeyCodes) {
+        if (controls.watchKey != 0 && k.directInput == controls.watchKey) {
+            watchCode = k.code;
+        }
+    }
+    brakka_page_controls(controls.glyphSheet, controls.glyphWidth, controls.glyphHeight,
+                         controls.glyphsPerRow, controls.firstLetter, controls.panelRows, watchCode,
+                         controls.keptRecord);
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "save/replay_file.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -223,6 +224,74 @@ TEST(GameFolders, IncludeNothingOfTheFoldersAboveThem) {
     EXPECT_GT(result.filesScanned, 0);
     EXPECT_TRUE(result.offences.empty()) << "includes of a folder above:\n"
                                          << Lines(result.offences);
+}
+
+// An include of any game folder.
+bool IncludesTheGame(const std::string& /*folder*/, const std::string& delimited) {
+    return GameLevel(delimited.substr(1, delimited.size() - 2)) < kGameFolders.size();
+}
+
+TEST(TheKit, IncludesNothingOfTheGame) {
+    const ScanResult result = ScanIncludes(BRAKKA_SOURCE_DIR, {"kit"}, IncludesTheGame);
+    EXPECT_GT(result.filesScanned, 0);
+    EXPECT_TRUE(result.offences.empty()) << "the kit includes the game:\n"
+                                         << Lines(result.offences);
+}
+
+// "file:line: name" for each line of the page's scripts (the .js files under kit/) that names
+// one of the game's files, which the game hands the kit instead.
+std::vector<std::string> GameFilesNamed(const fs::path& root,
+                                        const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    std::vector<fs::path> scripts;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "kit")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".js") {
+            scripts.push_back(entry.path());
+        }
+    }
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts) {
+        std::ifstream in(script);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            for (const std::string& name : names) {
+                if (line.find(name) != std::string::npos) {
+                    found.push_back(fs::relative(script, root).generic_string() + ":" +
+                                    std::to_string(number) + ": " + name);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The game's files: those it ships in data/ and the record it keeps.
+std::vector<std::string> GameFiles(const fs::path& root) {
+    std::vector<std::string> names = {kKeptReplayFile};
+    for (const auto& entry : fs::directory_iterator(root / "data")) {
+        if (entry.is_regular_file()) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+TEST(ThePagesScripts, NameNoneOfTheGamesFiles) {
+    const std::vector<std::string> names = GameFiles(BRAKKA_SOURCE_DIR);
+    ASSERT_GT(names.size(), 5u);
+    const std::vector<std::string> found = GameFilesNamed(BRAKKA_SOURCE_DIR, names);
+    EXPECT_TRUE(found.empty()) << "the page's scripts name the game's files:\n" << Lines(found);
+}
+
+TEST(PageScriptScan, NamesEachLineOfAScriptThatNamesAGameFile) {
+    fixtures::ScratchDir scratch;
+    fs::create_directories("kit/web");
+    std::ofstream("kit/web/touch.js") << "var a = 1;\nFS.readFile('/vorn02.png');\n";
+    std::ofstream("kit/web/page.js") << "getItem(prefix + 'vorn.rep');\n";
+    std::ofstream("kit/web/page.cpp") << "// vorn02.png\n";
+    EXPECT_EQ(GameFilesNamed(scratch.Path(), {"vorn02.png", "vorn.rep"}),
+              (std::vector<std::string>{"kit/web/page.js:1: vorn.rep",
+                                        "kit/web/touch.js:2: vorn02.png"}));
 }
 
 TEST(TheTree, HasNoCircleOfIncludes) {
