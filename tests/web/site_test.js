@@ -165,10 +165,16 @@ run('installable', async () => {
   await page.close();
 });
 
-run('offline', () => fresh(async (context) => {
+// The site's page, started, with its offline worker in charge.
+async function workerPage(context) {
   const page = await sitePage(engine, context, site);
   await started(page);
   await offlineReady(page);
+  return page;
+}
+
+run('offline', () => fresh(async (context) => {
+  const page = await workerPage(context);
   const online = await canvasText(page);
   const asked = await goOffline(page);
   await page.reload();
@@ -208,9 +214,7 @@ async function watchLink(page) {
 }
 
 run('a replay link offline', () => fresh(async (context) => {
-  const page = await sitePage(engine, context, site);
-  await started(page);
-  await offlineReady(page);
+  const page = await workerPage(context);
   const online = await watchLink(page);
   const asked = await goOffline(page);
   const offline = await watchLink(page);
