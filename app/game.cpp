@@ -17,8 +17,7 @@ constexpr int kStartBit = 0x100;
 constexpr int kSoundVoices = 3;
 constexpr int kLoopForever = 3;
 constexpr int kEscapeKey = 0x01;
-// The keys of a watch; the game reads none of them in a round.
-constexpr int kWatchKey = 0x13;                                     // R
+// The other keys of a watch; the game reads none of them in a round.
 constexpr int kPauseKey = 0x19;                                     // P
 constexpr int kSpeedKeys[][2] = {{0x02, 1}, {0x03, 2}, {0x05, 4}};  // 1, 2, 4: that many times
 // The end of a watched round stands on screen for two seconds before the title comes back.
@@ -37,12 +36,12 @@ void LoadSound(const char* file, LoadError failure) {
 }  // namespace
 
 CGame::CGame() {
-    ResetField(field_);
+    ResetField(round_.field);
 }
 
 CGame::~CGame() {
-    missiles_.objects.clear();
-    field_.objects.clear();
+    round_.missiles.objects.clear();
+    round_.field.objects.clear();
 }
 
 void CGame::LoadData() {
@@ -56,7 +55,7 @@ void CGame::LoadData() {
     LoadSound("vorn12.wav", RoundSoundMissing);
     LoadSound("vorn13.wav", HitSoundMissing);
     LoadSound("vorn14.wav", CrashSoundMissing);
-    if (ReadHighScore(scores_.highScore) != 0) {
+    if (ReadHighScore(round_.scores.highScore) != 0) {
         throw static_cast<int>(HighScoreMissing);
     }
 }
@@ -64,7 +63,7 @@ void CGame::LoadData() {
 void CGame::SaveData() {}
 
 void CGame::Start() {
-    LinkRound(craft_, field_, missiles_, scores_);
+    round_.Link();
     soundEnabled = true;
     PlaySoundHandle(SoundTable.at(ThemeSound), kLoopForever, 1);
 }
@@ -75,10 +74,10 @@ void CGame::Reset() {
     TellRandom(&start.seed, &draws);
     start.randomDraws = draws;
     start.terrain = TellTerrain();
-    start.highScore = scores_.highScore;
+    start.highScore = round_.scores.highScore;
     recorder_.Begin(start);
     notice_.clear();
-    BeginRound(craft_, field_, missiles_, scores_);
+    BeginRound(round_);
 }
 
 void CGame::StartCheck() {
@@ -261,20 +260,20 @@ void CGame::Title() {
 void CGame::Play() {
     const int bits = ReadPadInput(kPadAndKeyboard);
     recorder_.Input(static_cast<std::uint32_t>(bits));
-    const bool wrecked = PlayRoundFrame(craft_, field_, missiles_, scores_, bits);
-    recorder_.Played(craft_, field_, missiles_, scores_);
+    const bool wrecked = PlayRoundFrame(round_, bits);
+    recorder_.Played(round_);
     if (wrecked) {
-        WriteHighScore(scores_);
+        WriteHighScore(round_.scores);
         // The high score is saved first: whatever befalls the record, the score is not lost.
-        if (scores_.score > recorder_.Start().highScore) {
-            static_cast<void>(KeepReplay(EncodeReplay(recorder_.Replay(scores_.score))));
+        if (round_.scores.score > recorder_.Start().highScore) {
+            static_cast<void>(KeepReplay(EncodeReplay(recorder_.Replay(round_.scores.score))));
         }
         screenState = GameOverScreen;
     }
 }
 
 void CGame::GameOver() {
-    DrawFrozenRound(craft_, field_, missiles_, scores_);
+    DrawFrozenRound(round_);
     if (WatchCheck()) {
         if (watch_ != nullptr) {
             ClearDrawTarget();

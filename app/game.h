@@ -6,9 +6,7 @@
 
 #include "app/frame.h"
 #include "app/replay_round.h"
-#include "play/craft.h"
-#include "play/field_object.h"
-#include "play/score_pair.h"
+#include "play/round_records.h"
 
 // The code each load step throws when it fails, in step order.
 enum LoadError : int {
@@ -22,6 +20,9 @@ enum LoadError : int {
 };
 
 enum ScreenState : std::int32_t { TitleScreen = 0, PlayScreen = 3, GameOverScreen = 5 };
+
+// On the title and the game-over screen, R watches the kept record.
+constexpr int kWatchKey = 0x13;
 
 class CGame : public CFrame {
   public:
@@ -41,10 +42,10 @@ class CGame : public CFrame {
     void Clear() override {}
     void GameOver() override;
 
-    const PlayerCraft& Craft() const { return craft_; }
-    const FieldList& Field() const { return field_; }
-    const MissileList& Missiles() const { return missiles_; }
-    const ScorePair& Scores() const { return scores_; }
+    const PlayerCraft& Craft() const { return round_.craft; }
+    const FieldList& Field() const { return round_.field; }
+    const MissileList& Missiles() const { return round_.missiles; }
+    const ScorePair& Scores() const { return round_.scores; }
     // The round being watched, or nullptr.
     const ReplayRound* Watched() const { return watch_.get(); }
     // What the title says of the last replay that could not be watched; empty when none.
@@ -91,8 +92,5 @@ class CGame : public CFrame {
     std::string pending_;  // a file's path or a link, until the title first shows
     bool pendingIsLink_ = false;
 
-    PlayerCraft craft_;
-    FieldList field_;
-    MissileList missiles_;
-    ScorePair scores_;
+    RoundRecords round_;
 };

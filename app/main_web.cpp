@@ -1,6 +1,9 @@
 // The browser page's entry point: the game object, started, then handed one frame per refresh.
 #include "app/game.h"
+#include "assets/image_tables.h"
+#include "assets/tile_text.h"
 #include "kit/kit.h"
+#include "save/replay_file.h"
 
 namespace {
 
@@ -19,6 +22,16 @@ void EndOfGame(void* game) {
 int main() {
     // Lives as long as the page: main returns before the first frame.
     auto* game = new CGame();
+    PageControls controls;
+    controls.glyphSheet = kGlyphSheetFile;
+    controls.glyphWidth = kGlyphWidth;
+    controls.glyphHeight = kGlyphHeight;
+    controls.glyphsPerRow = kGlyphsPerRow;
+    controls.firstLetter = kFirstLetterGlyph;
+    controls.panelRows = kScorePanelBottom;
+    controls.watchKey = kWatchKey;
+    controls.keptRecord = kKeptReplayFile;
+    SetPageControls(controls);
     // A shared link plays its round as soon as the title shows.
     if (const char* link = PageReplayLink()) {
         game->OpenReplayLinkAtStart(link);

@@ -36,16 +36,16 @@ std::string FrameText(std::int64_t frame) {
 
 }  // namespace
 
-std::uint16_t RoundCheck(const PlayerCraft& craft, const FieldList& field,
-                         const MissileList& missiles, const ScorePair& scores) {
+std::uint16_t RoundCheck(const RoundRecords& round) {
+    const PlayerCraft& craft = round.craft;
     std::uint32_t hash = kFnvOffset;
     for (std::int32_t value :
          {craft.frame, craft.x, craft.y, craft.state, craft.bombTile, craft.bombX, craft.bombY,
-          craft.bombActive, field.tick, scores.highScore, scores.score}) {
+          craft.bombActive, round.field.tick, round.scores.highScore, round.scores.score}) {
         Fold(&hash, value);
     }
-    FoldObjects(&hash, field.objects);
-    FoldObjects(&hash, missiles.objects);
+    FoldObjects(&hash, round.field.objects);
+    FoldObjects(&hash, round.missiles.objects);
     return static_cast<std::uint16_t>(hash ^ hash >> 16);
 }
 
@@ -66,10 +66,9 @@ void RoundRecorder::Input(std::uint32_t bits) {
     replay_.frames += 1;
 }
 
-void RoundRecorder::Played(const PlayerCraft& craft, const FieldList& field,
-                           const MissileList& missiles, const ScorePair& scores) {
+void RoundRecorder::Played(const RoundRecords& round) {
     if (replay_.frames % kFramesPerCheck == 0) {
-        replay_.checks.push_back(RoundCheck(craft, field, missiles, scores));
+        replay_.checks.push_back(RoundCheck(round));
     }
 }
 
@@ -79,15 +78,13 @@ RoundReplay RoundRecorder::Replay(std::int32_t score) const {
     return replay;
 }
 
-ReplayRound::ReplayRound(RoundReplay replay) : replay_(std::move(replay)) {
-    LinkRound(craft_, field_, missiles_, scores_);
-}
+ReplayRound::ReplayRound(RoundReplay replay) : replay_(std::move(replay)) {}
 
 void ReplayRound::Begin() {
     SeekRandom(replay_.start.seed, replay_.start.randomDraws);
     SeekTerrain(replay_.start.terrain);
-    scores_.highScore = replay_.start.highScore;
-    BeginRound(craft_, field_, missiles_, scores_);
+    round_.scores.highScore = replay_.start.highScore;
+    BeginRound(round_);
     state_ = State::Playing;
     frame_ = 0;
     run_ = 0;
@@ -103,12 +100,11 @@ ReplayRound::State ReplayRound::Step() {
     }
     const std::uint32_t bits = replay_.runs.empty() ? 0 : replay_.runs[run_].bits;
     runLeft_ -= 1;
-    const bool wrecked = PlayRoundFrame(craft_, field_, missiles_, scores_, static_cast<int>(bits));
+    const bool wrecked = PlayRoundFrame(round_, static_cast<int>(bits));
     frame_ += 1;
     if (frame_ % kFramesPerCheck == 0) {
         const auto index = static_cast<std::size_t>(frame_ / kFramesPerCheck - 1);
-        if (index < replay_.checks.size() &&
-            RoundCheck(craft_, field_, missiles_, scores_) != replay_.checks[index]) {
+        if (index < replay_.checks.size() && RoundCheck(round_) != replay_.checks[index]) {
             problem_ = "the play parts from the replay between " +
                        FrameText(frame_ - kFramesPerCheck) + " and " + FrameText(frame_ - 1) +
                        ": the replay's check after it differs";
@@ -132,7 +128,7 @@ ReplayRound::State ReplayRound::Step() {
 }
 
 void ReplayRound::DrawEnd() {
-    DrawFrozenRound(craft_, field_, missiles_, scores_);
+    DrawFrozenRound(round_);
 }
 
 ReplayVerdict VerifyReplay(const RoundReplay& replay) {

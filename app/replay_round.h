@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "play/craft.h"
-#include "play/field_object.h"
-#include "play/score_pair.h"
+#include "play/round_records.h"
 #include "save/replay_file.h"
 
 // The check a replay carries of the play records after a frame: the craft, the scores, the
 // field and the missiles, folded to 16 bits.
-std::uint16_t RoundCheck(const PlayerCraft& craft, const FieldList& field,
-                         const MissileList& missiles, const ScorePair& scores);
+std::uint16_t RoundCheck(const RoundRecords& round);
 
 // Keeps the input and the checks of the round being played.
 class RoundRecorder {
@@ -23,8 +20,7 @@ class RoundRecorder {
     // Called in each frame of the round, with the input the craft reads, before it moves.
     void Input(std::uint32_t bits);
     // Called after each frame of the round, with its records.
-    void Played(const PlayerCraft& craft, const FieldList& field, const MissileList& missiles,
-                const ScorePair& scores);
+    void Played(const RoundRecords& round);
     // The round so far, claiming `score`.
     RoundReplay Replay(std::int32_t score) const;
     const RoundStart& Start() const { return replay_.start; }
@@ -55,19 +51,16 @@ class ReplayRound {
     std::int64_t Frame() const { return frame_; }  // frames played
     const RoundReplay& Replay() const { return replay_; }
     const std::string& Problem() const { return problem_; }
-    const PlayerCraft& Craft() const { return craft_; }
-    const FieldList& Field() const { return field_; }
-    const MissileList& Missiles() const { return missiles_; }
-    const ScorePair& Scores() const { return scores_; }
+    const PlayerCraft& Craft() const { return round_.craft; }
+    const FieldList& Field() const { return round_.field; }
+    const MissileList& Missiles() const { return round_.missiles; }
+    const ScorePair& Scores() const { return round_.scores; }
     // The frozen scene after the round's end, as the game-over screen shows it.
     void DrawEnd();
 
   private:
     RoundReplay replay_;
-    PlayerCraft craft_;
-    FieldList field_;
-    MissileList missiles_;
-    ScorePair scores_;
+    LinkedRound round_;
     State state_ = State::Playing;
     std::int64_t frame_ = 0;
     std::size_t run_ = 0;

@@ -32,17 +32,14 @@ int LoadSpriteSheet() {
 }
 
 int LoadGlyphSheet() {
-    const int sheet = LoadImageFile("vorn02.png", 0);
+    const int sheet = LoadImageFile(kGlyphSheetFile, 0);
     if (sheet == -1) {
         return -1;
     }
-    // Eight 16x32 tiles a row, top row first: the six rows of the first style, then the six of
-    // the second.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int y = pass * 192; y < pass * 192 + 192; y += 32) {
-            for (int x = 0; x < 128; x += 16) {
-                GlyphTable.push_back(CutImage(x, y, 16, 32, sheet));
-            }
+    // The six rows of the first style, then the six of the second.
+    for (int y = 0; y < 12 * kGlyphHeight; y += kGlyphHeight) {
+        for (int x = 0; x < kGlyphsPerRow * kGlyphWidth; x += kGlyphWidth) {
+            GlyphTable.push_back(CutImage(x, y, kGlyphWidth, kGlyphHeight, sheet));
         }
     }
     return 0;

@@ -12,7 +12,6 @@ constexpr int kSpace = 0;
 constexpr int kSeparator = 1;
 constexpr int kMinus = 13;
 constexpr int kFirstDigit = 3;
-constexpr int kFirstLetter = 14;
 constexpr int kKeyCapS = 80;
 
 // Sprite indices of the still scene.
@@ -24,7 +23,7 @@ constexpr int kBomb = 6;
 constexpr int kFloating = 7;
 
 int Letter(char c) {
-    return kFirstLetter + (c - 'A');
+    return kFirstLetterGlyph + (c - 'A');
 }
 
 // Capitals and spaces in the first style, one tile each, from x along y.

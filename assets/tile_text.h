@@ -1,10 +1,14 @@
 // The lines of glyph tiles: the title banner, the start prompt and the score panel.
 #pragma once
 
-#include "play/score_pair.h"
+#include "save/score_pair.h"
 
 constexpr int kTitlePromptY = 304;
 constexpr int kGameOverPromptY = 352;
+// The glyph of A; B to Z follow it.
+constexpr int kFirstLetterGlyph = 14;
+// The score panel's tiles stand at y 8; the picture's rows above this are its own.
+constexpr int kScorePanelBottom = 40;
 
 // The whole title screen: banner, still scene, start prompt.
 void DrawTitleScreen();

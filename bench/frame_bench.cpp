@@ -30,13 +30,12 @@ using harness::Round;
 // it plays on a harness Round; the frames are the game's own.
 
 void PlayFrame(Round& round) {
-    PlayRoundFrame(round.craft, round.field, round.missiles, round.scores,
-                   ReadPadInput(kPadAndKeyboard));
+    PlayRoundFrame(round, ReadPadInput(kPadAndKeyboard));
 }
 
 // CGame::GameOver: the frozen round, then the start check's read of the input.
 void GameOverFrame(Round& round) {
-    DrawFrozenRound(round.craft, round.field, round.missiles, round.scores);
+    DrawFrozenRound(round);
     benchmark::DoNotOptimize(ReadPadInput(kPadAndKeyboard));
 }
 

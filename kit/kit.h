@@ -158,6 +158,24 @@ void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context),
 // Only the web backend has it.
 const char* PageReplayLink();
 
+// What the page's own controls take from the game, which the kit knows nothing of: labels drawn
+// in the game's letters, kept clear of its score panel, a Watch button and a Share of the kept
+// record.
+struct PageControls {
+    // The glyph sheet's file: tiles of glyphWidth x glyphHeight, glyphsPerRow a row, top row
+    // first, the letters A to Z from tile firstLetter on.
+    const char* glyphSheet = nullptr;
+    int glyphWidth = 0;
+    int glyphHeight = 0;
+    int glyphsPerRow = 0;
+    int firstLetter = 0;
+    int panelRows = 0;                 // the picture's top rows, which the score panel takes
+    int watchKey = 0;                  // the key Watch presses, by scan code (IsKeyDown's)
+    const char* keptRecord = nullptr;  // the file Share makes its link from
+};
+// Called by the browser page's entry point before StartRun. Only the web backend has it.
+void SetPageControls(const PageControls& controls);
+
 // ---- Provided by the program -------------------------------------------------------------
 
 // Called by the kit when it opens the window, for the icon SetWindowIconResource named. The

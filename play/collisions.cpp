@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "assets/sound_table.h"
-#include "play/score_pair.h"
+#include "save/score_pair.h"
 
 bool TouchesCraft(const PlayerCraft& craft, int ox, int oy) {
     return std::abs(ox - (craft.x + 20)) < 20 && std::abs(oy - (craft.y + 12)) < 20;

@@ -4,15 +4,9 @@
 #include <cstdint>
 
 #include "play/field_object.h"
+#include "save/terrain_state.h"
 
 enum ColumnKind : std::int32_t { DescendingWall = 0, FlatColumn = 1, RisingWall = 2 };
-
-// The terrain generator's few values, which carry from round to round.
-struct TerrainState {
-    std::int32_t columnCountdown = 0;  // 0..10
-    bool flatPhase = false;
-    bool countdownStarted = false;  // false until the run's first column choice
-};
 
 // Empties the field and lays the initial ground strip; tick becomes 0. Called by the game's
 // construction and by Reset.

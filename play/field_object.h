@@ -46,14 +46,3 @@ struct MissileList {
     PlayerCraft* player = nullptr;
     FieldList* field = nullptr;
 };
-
-// Links the round's records to each other, once, in the order the game sets them up: the field
-// to the craft, the missiles and the scores, the missiles to the craft and the field.
-inline void LinkRound(PlayerCraft& craft, FieldList& field, MissileList& missiles,
-                      ScorePair& scores) {
-    field.player = &craft;
-    field.missiles = &missiles;
-    missiles.player = &craft;
-    field.scores = &scores;
-    missiles.field = &field;
-}

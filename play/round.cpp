@@ -14,11 +14,11 @@ constexpr int kLoopForever = 3;
 
 }  // namespace
 
-void BeginRound(PlayerCraft& craft, FieldList& field, MissileList& missiles, ScorePair& scores) {
-    craft = PlayerCraft{};
-    ResetField(field);
-    missiles.objects.clear();
-    scores.score = 0;
+void BeginRound(RoundRecords& round) {
+    round.craft = PlayerCraft{};
+    ResetField(round.field);
+    round.missiles.objects.clear();
+    round.scores.score = 0;
     if (soundEnabled) {
         PlaySoundHandle(SoundTable.at(RoundSound), kLoopForever, 1);
     }
@@ -26,36 +26,34 @@ void BeginRound(PlayerCraft& craft, FieldList& field, MissileList& missiles, Sco
 
 // The picture runs back to front: panel, field, craft, bomb, missiles. The field is drawn before
 // it moves, so the tests below see it one pixel further on than the picture does.
-bool PlayRoundFrame(PlayerCraft& craft, FieldList& field, MissileList& missiles, ScorePair& scores,
-                    int inputBits) {
-    DrawScorePanel(scores);
-    DrawField(field);
-    TickField(field);
-    UpdateCraft(craft, inputBits);
-    StepBomb(craft);
-    TickMissiles(missiles);
+bool PlayRoundFrame(RoundRecords& round, int inputBits) {
+    DrawScorePanel(round.scores);
+    DrawField(round.field);
+    TickField(round.field);
+    UpdateCraft(round.craft, inputBits);
+    StepBomb(round.craft);
+    TickMissiles(round.missiles);
     // A craft a missile has just wrecked is not tested again: one crash sound.
-    if (craft.state == Flying) {
-        CraftHitsField(field);
+    if (round.craft.state == Flying) {
+        CraftHitsField(round.field);
     }
-    if (BombHitsField(field)) {
-        craft.bombActive = 0;
+    if (BombHitsField(round.field)) {
+        round.craft.bombActive = 0;
     }
-    if (craft.state != Wrecked) {
+    if (round.craft.state != Wrecked) {
         return false;
     }
     StopSoundHandle(SoundTable.at(RoundSound));
     return true;
 }
 
-void DrawFrozenRound(PlayerCraft& craft, FieldList& field, MissileList& missiles,
-                     const ScorePair& scores) {
-    DrawScorePanel(scores);
-    DrawField(field);
+void DrawFrozenRound(RoundRecords& round) {
+    DrawScorePanel(round.scores);
+    DrawField(round.field);
     // With the craft wrecked these only draw the wreck; a bomb or missiles still in flight stay
     // in their records, unseen, until the next round clears them.
-    UpdateCraft(craft);
-    StepBomb(craft);
-    TickMissiles(missiles);
+    UpdateCraft(round.craft);
+    StepBomb(round.craft);
+    TickMissiles(round.missiles);
     DrawStartPrompt(kGameOverPromptY);
 }

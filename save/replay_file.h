@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "play/field.h"
+#include "save/terrain_state.h"
 
 // The input bits a round reads: down, left, right, up, bomb.
 constexpr std::uint32_t kRoundInputBits = 0x1f;

@@ -20,12 +20,20 @@ ensure_packages() {
         exit 1
     fi
     echo "Installing ${missing[*]}"
-    # Another install may hold the lock for a while: wait for it rather than fail. dpkg without
-    # a disk sync after every file it unpacks: on a new machine that sync was most of the time
-    # of the installs; a crash mid-install leaves packages to reinstall, as it can anyway.
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
-        -o Dpkg::Options::=--force-unsafe-io install -y -qq --no-install-recommends "${missing[@]}"
+    # Another install may hold the lock for a while: wait for it rather than fail, and where
+    # apt-get gives up all the same, try again a while later. dpkg without a disk sync after
+    # every file it unpacks: on a new machine that sync was most of the time of the installs; a
+    # crash mid-install leaves packages to reinstall, as it can anyway.
+    local attempt
+    for attempt in 1 2 3; do
+        apt-get -o DPkg::Lock::Timeout=600 update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+            -o Dpkg::Options::=--force-unsafe-io install -y -qq --no-install-recommends \
+            "${missing[@]}" && return 0
+        [ "$attempt" -lt 3 ] || return 1
+        echo "apt-get failed, trying again in 30 s"
+        sleep 30
+    done
 }
 
 # ensure_page_driver DIR: puppeteer-core at the versions locked in tests/web, in DIR/node_modules,
@@ -50,7 +58,7 @@ ensure_page_driver() {
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
 # The browser build (Emscripten, stb_image and stb_vorbis, the Vorbis encoder for the page's
 # sounds, GoogleTest's sources for its Node tests, terser for the page's scripts) and its page
-# tests in headless Chromium.
+# tests in Chromium, Firefox and WebKit.
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev vorbis-tools googletest nodejs
                     node-terser python3)
 # npm comes with Debian's nodejs as a package of its own, and within other builds of node. The

@@ -11,13 +11,7 @@ if [ "${1:-}" = --junit-files ]; then
     echo "$result"
     exit 0
 fi
-# Another install may hold the dpkg lock for a while.
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" && break
-    [ "$attempt" -lt 10 ] || exit 1
-    echo "apt-get failed, trying again in 30 s"
-    sleep 30
-done
+ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" || exit 1
 
 mkdir -p "$(dirname "$result")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-deb.XXXXXX")"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the game and runs every test: the unit tests in a normal build and under
 # AddressSanitizer and UBSan, the real-window tests (each on an X server of its own), the
-# Windows build under Wine, the Debian package, the browser build in headless Chromium, and
-# short fuzz runs. Every stage leaves JUnit files in build-results/, and the last line is the
-# sum of their test cases: "tests: N passed, M failed".
+# Windows build under Wine, the Debian package, the browser build (its Node tests and the page
+# in Chromium, Firefox and WebKit), and short fuzz runs. Every stage leaves JUnit files in
+# build-results/, and the last line is the sum of their test cases: "tests: N passed, M failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"

@@ -7,9 +7,10 @@
 //   the key labelled M for the player, switches the sound, gives the other keys to the game by
 //   their place, and leaves the backend only the full-screen switch. A pad's buttons are
 //   reported by name (kit::HoldNamedButton) or, for a pad the platform does not recognise, in
-//   its own order, and numbered by the core. A desktop's pump stands still in the background
-//   through kit::WaitForFocus (kit/core/focus_wait.h), whose 25 ms sleeps are backend::Sleep's
-//   own, so that a window in the background sleeps;
+//   its own order, and numbered by the core. A desktop's Pump and WaitWhileInactive are the
+//   core's (kit/core/focus_wait.h), given what the platform drains and reads; they stand still
+//   in the background with backend::Sleep's own 25 ms sleeps, so that a window in the
+//   background sleeps;
 // - pacing: the core's paced present (kit/core/paced_present.h) holds each frame until the
 //   display refresh the pacer picks, sleeps the frame loop's floor only where the present does
 //   not keep the display's beat, and stands in a made-up display (BRAKKA_FAKE_REFRESH); the

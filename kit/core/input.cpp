@@ -7,6 +7,10 @@ namespace kit {
 namespace {
 
 std::array<bool, kScanCodes> keysDown{};
+// Pumps so far, and for each key the pump at which its last press stops being seen: a press
+// before or during pump n is seen through the frame that pump begins. 0 for none.
+unsigned long long pumps = 0;
+std::array<unsigned long long, kScanCodes> pressSeenUntil{};
 PadState pad;
 
 // Up to four scan codes per result bit; 0 ends a bit's list.
@@ -37,16 +41,29 @@ constexpr int kHalfTravel = 16384;
 
 void SetKeyDown(int scanCode, bool down) {
     if (scanCode > 0 && scanCode < kScanCodes) {
-        keysDown[static_cast<std::size_t>(scanCode)] = down;
+        const auto at = static_cast<std::size_t>(scanCode);
+        if (down && !keysDown[at]) {
+            pressSeenUntil[at] = pumps + 2;
+        }
+        keysDown[at] = down;
     }
 }
 
 bool KeyDown(int scanCode) {
-    return scanCode > 0 && scanCode < kScanCodes && keysDown[static_cast<std::size_t>(scanCode)];
+    if (scanCode <= 0 || scanCode >= kScanCodes) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(scanCode);
+    return keysDown[at] || pumps < pressSeenUntil[at];
 }
 
 void ReleaseAllKeys() {
     keysDown.fill(false);
+    pressSeenUntil.fill(0);
+}
+
+void InputPumped() {
+    ++pumps;
 }
 
 void SetPad(const PadState& state) {

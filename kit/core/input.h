@@ -7,10 +7,15 @@ namespace kit {
 
 constexpr int kScanCodes = 256;  // DirectInput scan codes 0x00..0xFF
 
-// Called by the backend as keys go down and up, by DirectInput scan code.
+// Called by the backend as keys go down and up, by DirectInput scan code. A press stays down
+// for the game until the pump after the one it came before or in, so that a press shorter than
+// a frame, down and up between two frames, is still seen by exactly one frame.
 void SetKeyDown(int scanCode, bool down);
 bool KeyDown(int scanCode);
+// No key held and no press waiting: the focus went, or the kit starts.
 void ReleaseAllKeys();
+// Called by PumpMessages once the backend has pumped: a frame begins.
+void InputPumped();
 
 // The first pad, as the backend last read it. Axes run -32768..32767 with 0 at centre.
 struct PadState {

@@ -10,6 +10,8 @@ constexpr int kReturn = 0x1C;
 constexpr int kF11 = 0x57;
 constexpr int kUsM = 0x32;
 
+KeyPresses windowPresses;
+
 // The key labelled M, wherever the layout puts it (the US semicolon's place on a French
 // keyboard). A layout that writes no Latin letters has M where a US keyboard has it.
 bool SoundKey(int place, std::uint32_t label) {
@@ -59,6 +61,18 @@ KeyTaken TakeKey(KeyPresses* presses, const KeyEvent& event, void (*setGameKey)(
 
 bool KeptFromGame(const KeyPresses& presses, int place, std::uint32_t label) {
     return place == kF11 || (place == kReturn && presses.returnKept) || SoundKey(place, label);
+}
+
+KeyTaken TakeKey(const KeyEvent& event, void (*setGameKey)(int, bool)) {
+    return TakeKey(&windowPresses, event, setGameKey);
+}
+
+bool KeptFromGame(int place, std::uint32_t label) {
+    return KeptFromGame(windowPresses, place, label);
+}
+
+void ForgetKeyPresses() {
+    windowPresses = KeyPresses{};
 }
 
 }  // namespace kit

@@ -27,9 +27,10 @@ enum class KeyAction {
     kSwitchSound,       // kept from the game; the sound switches
 };
 
-// The presses that switched full screen, until their keys are let go; a backend keeps one for
-// its window. Only the key's release ends such a press, not a lost focus: rebuilding the window
-// can take the focus away and bring the held key back pressed, which must not switch again.
+// The presses that switched full screen, until their keys are let go; the kit keeps one for the
+// window (below). Only the key's release ends such a press, not a lost focus: rebuilding the
+// window can take the focus away and bring the held key back pressed, which must not switch
+// again.
 struct KeyPresses {
     bool f11Held = false;
     bool returnKept = false;  // the Return of Alt+Enter, kept from the game until let go
@@ -56,5 +57,11 @@ KeyTaken TakeKey(KeyPresses* presses, const KeyEvent& event,
 // For a backend that also reads keys as levels: true for a key held now that the game must not
 // see, at this place with this label.
 bool KeptFromGame(const KeyPresses& presses, int place, std::uint32_t label);
+
+// The same on the window's presses, which every backend takes its key events with. EndKit
+// forgets them, so a full-screen key held as the window closes is not held in the next one.
+KeyTaken TakeKey(const KeyEvent& event, void (*setGameKey)(int place, bool down) = SetKeyDown);
+bool KeptFromGame(int place, std::uint32_t label);
+void ForgetKeyPresses();
 
 }  // namespace kit

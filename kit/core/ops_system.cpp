@@ -5,6 +5,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/input.h"
+#include "kit/core/kit_keys.h"
 #include "kit/core/kit_state.h"
 #include "kit/core/ops_image.h"
 #include "kit/core/ops_sound.h"
@@ -45,13 +46,19 @@ int EndKit() {
     kit::WindowPacing() = kit::PacedPresent{};
     // The device closes first, so that what it played to the end is what the game left playing.
     const int result = backend::Stop();
+    kit::ForgetKeyPresses();
     kit::ForgetSounds();
     kit::CloseScreens();
     return result;
 }
 
 int PumpMessages() {
-    return kit::KitStarted() ? backend::Pump() : -1;
+    if (!kit::KitStarted()) {
+        return -1;
+    }
+    const int result = backend::Pump();
+    kit::InputPumped();
+    return result;
 }
 
 int NowMilliseconds(int /*flag*/) {

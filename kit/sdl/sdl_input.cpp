@@ -149,8 +149,6 @@ constexpr ControllerButton kControllerButtons[] = {
     {SDL_CONTROLLER_BUTTON_TOUCHPAD, kit::NamedButton::kTouchpad},
 };
 
-kit::KeyPresses keyPresses;
-
 // What the key is labelled on the player's layout: SDL's key code is the character it types.
 std::uint32_t KeyLabel(SDL_Keycode key) {
     return key < 0 || (key & SDLK_SCANCODE_MASK) != 0 ? 0u : static_cast<std::uint32_t>(key);
@@ -164,7 +162,7 @@ bool HandleKey(const SDL_KeyboardEvent& key) {
     event.place = DirectInputCode(key.keysym.scancode);
     event.label = KeyLabel(key.keysym.sym);
     event.alt = (key.keysym.mod & KMOD_ALT) != 0;
-    return kit::TakeKey(&keyPresses, event) == kit::KeyTaken::kSwitchFullScreen;
+    return kit::TakeKey(event) == kit::KeyTaken::kSwitchFullScreen;
 }
 
 // The one pad the game reads: a recognised controller, or else a raw joystick.
@@ -262,10 +260,6 @@ void ClosePad() {
     padId = -1;
 }
 
-void ForgetKeyPresses() {
-    keyPresses = kit::KeyPresses{};
-}
-
 bool HandleInputEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
@@ -296,8 +290,8 @@ void ReadInputLevels() {
     const Uint8* keys = SDL_GetKeyboardState(&count);
     for (const KeyCode& k : kKeyCodes) {
         if (k.scancode < count) {
-            const bool kept = kit::KeptFromGame(keyPresses, k.directInput,
-                                                KeyLabel(SDL_GetKeyFromScancode(k.scancode)));
+            const bool kept =
+                kit::KeptFromGame(k.directInput, KeyLabel(SDL_GetKeyFromScancode(k.scancode)));
             kit::SetKeyDown(k.directInput, keys[k.scancode] != 0 && !kept);
         }
     }

@@ -12,8 +12,6 @@ int DirectInputCode(SDL_Scancode scancode);
 void OpenFirstPad();
 // Called by Stop.
 void ClosePad();
-// Called by Stop: a full-screen key held as the window closes is not held in the next one.
-void ForgetKeyPresses();
 // Called for every event the backend polls: key edges and pads coming and going. True when the
 // player asked for the window to switch full screen (Alt+Enter or F11), which the caller does.
 bool HandleInputEvent(const SDL_Event& event);

@@ -1,5 +1,5 @@
-// System side of the SDL backend: start and stop, the clock, sleep and the message box. The event
-// pump and the focus wait live here too, as their events go to every subsystem, not only input.
+// System side of the SDL backend: start and stop, the clock, sleep and the message box. What the
+// desktop pump drains lives here too, as its events go to every subsystem, not only input.
 #include <SDL.h>
 
 #include <cstdint>
@@ -49,7 +49,11 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
-void DrainEvents() {
+}  // namespace
+
+namespace desktop {
+
+void Drain() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         HandleEvent(event);
@@ -61,7 +65,15 @@ bool InBackground() {
     return !sdlkit::WindowClosed() && !sdlkit::WindowActive();
 }
 
-}  // namespace
+bool Closed() {
+    return sdlkit::WindowClosed();
+}
+
+void ReadLevels() {
+    sdlkit::ReadInputLevels();
+}
+
+}  // namespace desktop
 
 namespace backend {
 
@@ -91,25 +103,9 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
 
 int Stop() {
     sdlkit::StopMixer();
-    sdlkit::ForgetKeyPresses();
     ReleaseAll();
     sdlkit::SetWindowClosed(false);
     return 0;
-}
-
-int Pump() {
-    if (!sdlkit::WindowClosed()) {
-        kit::WaitForFocus(DrainEvents, InBackground);
-        sdlkit::ReadInputLevels();
-    }
-    return sdlkit::WindowClosed() ? -1 : 0;
-}
-
-void WaitWhileInactive() {
-    if (InBackground()) {
-        kit::WaitForFocus(DrainEvents, InBackground);
-        sdlkit::ReadInputLevels();
-    }
 }
 
 std::uint32_t Milliseconds() {

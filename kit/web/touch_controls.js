@@ -26,7 +26,6 @@ mergeInto(LibraryManager.library, {
     glyphs: null,    // the glyph sheet, once decoded
     // A button held by a finger stays held while the finger is this far past its edge (CSS px).
     slop: 24,
-    panelRows: 40,   // the score panel's game rows at the top of the picture
 
     coarse: function() {
       return !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
@@ -44,15 +43,18 @@ mergeInto(LibraryManager.library, {
       return element;
     },
 
-    // A label in the game's own letters, drawn from its glyph sheet; black is see-through, as
-    // in the game. `height` in CSS pixels.
+    // A label in the game's own letters, drawn from its glyph sheet (BrakkaPage.controls); black
+    // is see-through, as in the game. `height` in CSS pixels.
     label: function(element, text, height) {
+      var glyphs = BrakkaPage.controls;
+      var w = glyphs.glyphWidth;
+      var h = glyphs.glyphHeight;
       var canvas = document.createElement('canvas');
       canvas.className = 'touch-label';
-      canvas.width = 16 * text.length;
-      canvas.height = 32;
+      canvas.width = Math.max(1, w * text.length);
+      canvas.height = Math.max(1, h);
       canvas.style.height = height + 'px';
-      canvas.style.width = (height / 2 * text.length) + 'px';
+      canvas.style.width = (h > 0 ? height * w / h * text.length : 0) + 'px';
       canvas.setAttribute('aria-hidden', 'true');
       element.appendChild(canvas);
       var draw = function() {
@@ -60,10 +62,11 @@ mergeInto(LibraryManager.library, {
         var context = canvas.getContext('2d');
         for (var i = 0; i < text.length; ++i) {
           var c = text.charCodeAt(i);
-          var tile = c >= 65 && c <= 90 ? 14 + c - 65 : -1;  // the letters A..Z
+          var tile = c >= 65 && c <= 90 ? glyphs.firstLetter + c - 65 : -1;  // A..Z
           if (tile < 0) continue;
-          context.drawImage(sheet, (tile % 8) * 16, Math.floor(tile / 8) * 32, 16, 32,
-                            i * 16, 0, 16, 32);
+          var row = glyphs.glyphsPerRow;
+          context.drawImage(sheet, (tile % row) * w, Math.floor(tile / row) * h, w, h, i * w, 0,
+                            w, h);
         }
         var image = context.getImageData(0, 0, canvas.width, canvas.height);
         for (var p = 0; p < image.data.length; p += 4) {
@@ -82,8 +85,10 @@ mergeInto(LibraryManager.library, {
 
     loadGlyphs: function() {
       var bytes;
+      var file = BrakkaPage.controls.glyphSheet;
+      if (!file) return;
       try {
-        bytes = FS.readFile('/vorn02.png');
+        bytes = FS.readFile('/' + file);
       } catch (e) {
         return;  // the game reports its missing sheet itself
       }
@@ -287,7 +292,7 @@ mergeInto(LibraryManager.library, {
       var left = snap(x0 + (width - pw) / 2);
       var top = portrait ? y0 : snap(y0 + (height - ph) / 2);
       BrakkaTouch.put(canvas, left, top, pw, ph);
-      var panelBottom = top + BrakkaTouch.panelRows * ph / 400;
+      var panelBottom = top + BrakkaPage.controls.panelRows * ph / 400;
       if (!BrakkaTouch.stick) return true;
 
       var stick = BrakkaTouch.stick;

@@ -14,6 +14,7 @@
 #include "kit/core/input.h"
 #include "kit/core/kit_keys.h"
 #include "kit/core/ops_sound.h"
+#include "kit/kit.h"
 #include "kit/web/touch_controls.h"
 #include "kit/web/web_page.h"
 #include "kit/web/web_video.h"
@@ -136,13 +137,9 @@ constexpr KeyCode kKeyCodes[] = {
     {"ContextMenu", 0xDD},
 };
 
-// Keys as the events left them, and keys that went down since the last frame read them: a
-// press shorter than a frame is still seen by one frame.
+// Keys as the events left them, and the keys the touch controls hold, by the keys of their bits,
+// beside them: a finger let go never lets go of a key the keyboard holds. The game sees either.
 std::array<bool, kit::kScanCodes> held{};
-std::array<bool, kit::kScanCodes> latched{};
-kit::KeyPresses keyPresses;
-// The keys the touch controls hold, by the keys of their bits, beside the real keys: a finger
-// let go never lets go of a key the keyboard holds.
 std::array<bool, kit::kScanCodes> touchHeld{};
 // True while the pad presses anything, so the page hears of it once a press.
 bool padPressing = false;
@@ -178,14 +175,17 @@ constexpr int kDpadRight = 15;
 // The pad the game reads, by its place in navigator.getGamepads(); -1 for none.
 long padIndex = -1;
 
+void ShowKey(std::size_t at) {
+    kit::SetKeyDown(static_cast<int>(at), held[at] || touchHeld[at]);
+}
+
 void SetHeld(int code, bool down) {
     if (code <= 0 || code >= kit::kScanCodes) {
         return;
     }
-    held[static_cast<std::size_t>(code)] = down;
-    if (down) {
-        latched[static_cast<std::size_t>(code)] = true;
-    }
+    const auto at = static_cast<std::size_t>(code);
+    held[at] = down;
+    ShowKey(at);
 }
 
 // What the key is labelled on the player's layout: KeyboardEvent.key when it is one character
@@ -220,7 +220,7 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* key, void* /*userDat
     if (event.down) {
         brakka_touch_hide();
     }
-    switch (kit::TakeKey(&keyPresses, event, SetHeld)) {
+    switch (kit::TakeKey(event, SetHeld)) {
         case kit::KeyTaken::kGameKey:
             return kit::MappedKey(event.place) ? EM_TRUE : EM_FALSE;
         case kit::KeyTaken::kSwitchFullScreen:
@@ -239,7 +239,6 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* key, void* /*userDat
 void ReleaseEveryKey() {
     held.fill(false);
     touchHeld.fill(false);
-    latched.fill(false);
     kit::ReleaseAllKeys();
 }
 
@@ -338,11 +337,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brakka_touch_set(int axisX, int axisY, int 
         }
         const auto at = static_cast<std::size_t>(code);
         const bool down = (bits >> bit & 1u) != 0;
-        // Latched as it goes down, as a key is: a finger that only moves presses nothing anew.
-        if (down && !touchHeld[at]) {
-            latched[at] = true;
+        // Only a change is a press or a release: a finger that only moves presses nothing anew.
+        if (down != touchHeld[at]) {
+            touchHeld[at] = down;
+            ShowKey(at);
         }
-        touchHeld[at] = down;
     }
 }
 
@@ -358,9 +357,7 @@ int DirectInputCode(const char* code) {
 void StartInput() {
     held.fill(false);
     touchHeld.fill(false);
-    latched.fill(false);
     padPressing = false;
-    keyPresses = kit::KeyPresses{};
     padIndex = -1;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
@@ -380,12 +377,20 @@ void StopInput() {
 }
 
 void ReadInputLevels() {
-    for (int code = 1; code < kit::kScanCodes; ++code) {
-        const auto at = static_cast<std::size_t>(code);
-        kit::SetKeyDown(code, held[at] || touchHeld[at] || latched[at]);
-    }
-    latched.fill(false);
     ReadFirstPad();
 }
 
 }  // namespace webkit
+
+// The Watch key goes to the page by the KeyboardEvent.code it presses.
+void SetPageControls(const PageControls& controls) {
+    const char* watchCode = "";
+    for (const webkit::KeyCode& k : webkit::kKeyCodes) {
+        if (controls.watchKey != 0 && k.directInput == controls.watchKey) {
+            watchCode = k.code;
+        }
+    }
+    brakka_page_controls(controls.glyphSheet, controls.glyphWidth, controls.glyphHeight,
+                         controls.glyphsPerRow, controls.firstLetter, controls.panelRows, watchCode,
+                         controls.keptRecord);
+}

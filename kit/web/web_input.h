@@ -7,7 +7,7 @@ namespace webkit {
 // Called by Start and Stop: the page's key and focus events.
 void StartInput();
 void StopInput();
-// Called once per frame by Pump: held and latched keys as levels, and the first pad.
+// Called once per frame by Pump: the first pad.
 void ReadInputLevels();
 // The DirectInput scan code of a KeyboardEvent.code, or 0 for a key the game cannot name.
 int DirectInputCode(const char* code);

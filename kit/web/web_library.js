@@ -30,6 +30,11 @@ mergeInto(LibraryManager.library, {
     muted: false,
     focused: false,  // whether the page has had the focus yet
     storePrefix: 'brakka-vornathrix:',  // before each kept file's name in localStorage
+    // What the game gives the page's own controls (brakka_page_controls): its glyph sheet's
+    // file and layout, the rows its score panel takes, the Watch key's code and the kept
+    // record's file. Until then there are no labels, no key to watch and nothing to share.
+    controls: {glyphSheet: '', glyphWidth: 0, glyphHeight: 0, glyphsPerRow: 0, firstLetter: 0,
+               panelRows: 0, watchCode: '', keptRecord: ''},
     hooks: function() {
       return typeof window !== 'undefined' && window.brakkaTestHooks ? window.brakkaTestHooks : null;
     },
@@ -65,8 +70,8 @@ mergeInto(LibraryManager.library, {
       var replay = BrakkaPage.element('replay-buttons');
       if (replay) replay.hidden = false;
     },
-    // Watch presses R for the game, held through a frame of it at least; Share gives a link to
-    // the page that plays the kept round.
+    // Watch presses the game's Watch key, held through a frame of it at least; Share gives a
+    // link to the page that plays the kept round.
     replayButtons: function() {
       var watch = BrakkaPage.element('watch');
       var share = BrakkaPage.element('share');
@@ -84,7 +89,9 @@ mergeInto(LibraryManager.library, {
       }
     },
     watchKept: function() {
-      var key = {code: 'KeyR', key: 'r'};
+      var code = BrakkaPage.controls.watchCode;
+      if (!code) return;
+      var key = {code: code, key: /^Key[A-Z]$/.test(code) ? code.charAt(3).toLowerCase() : ''};
       window.dispatchEvent(new KeyboardEvent('keydown', key));
       var refreshes = 3;
       var later = function() {
@@ -101,7 +108,8 @@ mergeInto(LibraryManager.library, {
     shareKept: function(sheet) {
       var hex = null;
       try {
-        hex = window.localStorage.getItem('brakka-vornathrix:vorn.rep');
+        var record = BrakkaPage.controls.keptRecord;
+        hex = record ? window.localStorage.getItem(BrakkaPage.storePrefix + record) : null;
       } catch (e) {
         hex = null;
       }
@@ -318,6 +326,16 @@ mergeInto(LibraryManager.library, {
     // What follows the name (a watch, a refused replay) is said on the page as well.
     var dash = text.indexOf(' - ');
     BrakkaPage.say(dash >= 0 ? text.slice(dash + 3) : '');
+  },
+
+  brakka_page_controls__deps: ['$BrakkaPage'],
+  brakka_page_controls: function(glyphSheet, glyphWidth, glyphHeight, glyphsPerRow, firstLetter,
+                                 panelRows, watchCode, keptRecord) {
+    BrakkaPage.controls = {
+      glyphSheet: UTF8ToString(glyphSheet), glyphWidth: glyphWidth, glyphHeight: glyphHeight,
+      glyphsPerRow: glyphsPerRow, firstLetter: firstLetter, panelRows: panelRows,
+      watchCode: UTF8ToString(watchCode), keptRecord: UTF8ToString(keptRecord),
+    };
   },
 
   brakka_page_replay_link__deps: ['$stringToNewUTF8'],

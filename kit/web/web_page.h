@@ -21,6 +21,11 @@ void brakka_page_ended();
 void brakka_page_message(const char* text, const char* caption);
 // The address's fragment when it holds "replay=", as a string the caller frees; else nullptr.
 char* brakka_page_replay_link();
+// What the game gives the page's own controls (SetPageControls), the Watch key by its
+// KeyboardEvent.code.
+void brakka_page_controls(const char* glyphSheet, int glyphWidth, int glyphHeight, int glyphsPerRow,
+                          int firstLetter, int panelRows, const char* watchCode,
+                          const char* keptRecord);
 
 // System: whether the page is shown and focused, the refresh's time in ms, the frame running.
 int brakka_page_active();

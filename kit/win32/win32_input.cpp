@@ -17,8 +17,6 @@ namespace {
 // With no pad plugged in, how often to look for one: asking XInput about empty slots is slow.
 constexpr DWORD kPadSearchMs = 1000;
 
-kit::KeyPresses keyPresses;
-
 enum class PadKind { kNone, kXInput, kJoystick };
 PadKind padKind = PadKind::kNone;
 UINT padIndex = 0;
@@ -83,7 +81,7 @@ bool HandleInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
     }
     const kit::KeyEvent event = KeyEventFromMessage(message, wParam, lParam);
     *result = 0;
-    switch (kit::TakeKey(&keyPresses, event)) {
+    switch (kit::TakeKey(event)) {
         case kit::KeyTaken::kGameKey:
             break;
         case kit::KeyTaken::kSwitchFullScreen:
@@ -126,10 +124,6 @@ void ForgetHeldKeys() {
 void ClosePad() {
     padKind = PadKind::kNone;
     searched = false;
-}
-
-void ForgetKeyPresses() {
-    keyPresses = kit::KeyPresses{};
 }
 
 }  // namespace win32kit

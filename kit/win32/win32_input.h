@@ -18,7 +18,5 @@ void ForgetHeldKeys();
 void ReadPad();
 // Called by Stop: forgets the pad, so the next start looks for one afresh.
 void ClosePad();
-// Called by Stop: a full-screen key held as the window closes is not held in the next one.
-void ForgetKeyPresses();
 
 }  // namespace win32kit

@@ -1,5 +1,5 @@
-// System side of the Windows backend: start and stop, the message pump and the focus wait, the
-// clock, sleep and the message box. The window procedure lives here too, as its messages go to
+// System side of the Windows backend: start and stop, what the desktop pump drains, the clock,
+// sleep and the message box. The window procedure lives here too, as its messages go to
 // every subsystem.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -51,7 +51,11 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void DrainMessages() {
+}  // namespace
+
+namespace desktop {
+
+void Drain() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
         if (message.message == WM_QUIT) {
@@ -66,7 +70,15 @@ bool InBackground() {
     return !closed && !(active && win32kit::WindowShown());
 }
 
-}  // namespace
+bool Closed() {
+    return closed;
+}
+
+void ReadLevels() {
+    win32kit::ReadPad();
+}
+
+}  // namespace desktop
 
 namespace backend {
 
@@ -86,28 +98,12 @@ bool Start(const kit::WindowSettings& settings, std::string* why) {
 int Stop() {
     win32kit::StopMixer();
     win32kit::ClosePad();
-    win32kit::ForgetKeyPresses();
     win32kit::CloseWindow();
-    DrainMessages();
+    desktop::Drain();
     timeEndPeriod(1);
     closed = false;
     active = false;
     return 0;
-}
-
-int Pump() {
-    if (!closed) {
-        kit::WaitForFocus(DrainMessages, InBackground);
-        win32kit::ReadPad();
-    }
-    return closed ? -1 : 0;
-}
-
-void WaitWhileInactive() {
-    if (InBackground()) {
-        kit::WaitForFocus(DrainMessages, InBackground);
-        win32kit::ReadPad();
-    }
 }
 
 std::uint32_t Milliseconds() {

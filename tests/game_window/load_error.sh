@@ -45,11 +45,5 @@ note "message box at $box_geometry; game window: ${game_window:-none};" \
 
 # The box takes its key only once it has the focus.
 timeout 5 xdotool windowfocus --sync "$box" || fail "cannot focus the box"
-win="$box"
-press Return
-wait_game_end 10 || fail "the game still runs 10 s after Return on the box (focus on" \
-    "$(xdotool getwindowfocus 2>/dev/null), box $(xwininfo -id "$box" 2>/dev/null |
-        awk '/Map State/ { print $3 }'))"
-note "the game ended after the box was closed, status $game_status"
-xwininfo -root -tree | grep -q '"MESSAGE":' && fail "the box is still on the screen"
+return_closes_box
 echo "PASS"

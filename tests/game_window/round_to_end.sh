@@ -15,32 +15,9 @@ start_game "${capture_env[@]}"
 wait_window 30
 wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
 
-start_at="$(capture_seconds)"
-press s
-wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
-region_is_not 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
-note "round started at $start_at s of sound; the aircraft is at 360,200"
-
-# Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
-key_down Right
-key_down z
-watch_bomb_fall 30
-wait_picture 20 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
-region_is_not 48x32+360+200 "$work/craft.png" || fail "the aircraft is still drawn at its start"
-note "the aircraft flew from 360,200 to 520,200"
-
-# Down held: from y 200 the aircraft meets the ground in under two seconds.
-key_up Right
-key_up z
-key_down Down
-wait_picture 20 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
-over_at="$(capture_seconds)"
-key_up Down
-note "game-over prompt shown at $over_at s of sound, equal to the headless game-over frame"
-stamp_after="$(file_stamp "$game_dir/vorn.dat")"
-note "vorn.dat (mtime size) before: $stamp_before, after: $stamp_after"
-[ "$stamp_after" != "$stamp_before" ] || fail "vorn.dat was not rewritten at the round's end"
-[ "$(stat -c %s "$game_dir/vorn.dat")" -eq 8 ] || fail "vorn.dat is not 8 bytes"
+play_round_to_end "$stamp_before" capture_seconds
+start_at="$round_start" over_at="$round_over"
+note "round started at $start_at s of sound, game-over prompt at $over_at s"
 
 # Let the whole opening of the crash sound reach the capture before the game ends.
 wait_capture "$(awk -v t="$over_at" 'BEGIN { print t + 1.0 }')" 10

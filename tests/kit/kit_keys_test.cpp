@@ -169,8 +169,40 @@ TEST_F(TakeKeyTest, TheGameSeesPressesAndReleasesNeverRepeats) {
     EXPECT_EQ(IsKeyDown(kZ), 0) << "a repeat pressed the key again";
     EXPECT_EQ(kit::TakeKey(&presses, Press(kZ, 'z')), kit::KeyTaken::kGameKey);
     EXPECT_EQ(IsKeyDown(kZ), 1);
+    kit::InputPumped();
     kit::TakeKey(&presses, Release(kZ, 'z'));
+    kit::InputPumped();
     EXPECT_EQ(IsKeyDown(kZ), 0);
+}
+
+// On every backend: a key down and up between two frames is seen by exactly the next frame, a
+// key held over frames is let go by the frame after its release, and a lost focus drops a tap
+// no frame has seen.
+TEST_F(TakeKeyTest, APressShorterThanAFrameIsSeenByExactlyOneFrame) {
+    constexpr int kS = 0x1F;
+    constexpr int kZ = 0x2C;
+    // A frame begins with the pump, as PumpMessages marks it, and reads the game's bits.
+    const auto frame = [] {
+        kit::InputPumped();
+        return ReadPadInput(0x1001);
+    };
+    const auto tap = [] {
+        kit::TakeKey(Press(kS, 's'));
+        kit::TakeKey(Release(kS, 's'));
+    };
+    tap();
+    kit::TakeKey(Press(kZ, 'z'));
+    EXPECT_EQ(frame(), 0x110) << "the frame after the tap";
+    EXPECT_EQ(frame(), 0x10) << "the next frame: the tap gone, the held key still down";
+    kit::TakeKey(Release(kZ, 'z'));
+    EXPECT_EQ(frame(), 0) << "the frame after the release";
+    tap();
+    tap();
+    EXPECT_EQ(frame(), 0x100) << "two taps between frames";
+    EXPECT_EQ(frame(), 0);
+    tap();
+    kit::ReleaseAllKeys();
+    EXPECT_EQ(frame(), 0) << "a tap before the focus went";
 }
 
 TEST_F(TakeKeyTest, TheKitsKeysNeverReachTheGameAndSwitchOncePerPress) {
@@ -194,8 +226,8 @@ TEST_F(TakeKeyTest, TheKitsKeysNeverReachTheGameAndSwitchOncePerPress) {
     EXPECT_EQ(IsKeyDown(kAlt), 1);
 }
 
-// A backend with key state of its own (the page latches short presses) has the game's keys
-// given to it instead.
+// A backend with key state of its own (the page adds the touch controls' keys) has the game's
+// keys given to it instead.
 TEST(TakeKey, GivesTheGamesKeysToTheBackendsOwnSetter) {
     static std::vector<std::pair<int, bool>> given;
     given.clear();

@@ -1,7 +1,8 @@
 // The game folders include nothing of the kit but kit/kit.h: not the core, not a backend, not
-// a platform library, so a new backend never has to reach into the game. And no files of the
-// tree include each other in a circle, so each can be read, and changed, before the ones that
-// use it.
+// a platform library, so a new backend never has to reach into the game; and nothing of the
+// game folders above their own, so that the tile text or the files never need the play. And no
+// files of the tree include each other in a circle, so each can be read, and changed, before
+// the ones that use it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "save/replay_file.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// From the top down: each folder may include its own files and those of the folders below it.
 const std::vector<std::string> kGameFolders = {"app", "play", "assets", "save"};
 
 struct ScanResult {
@@ -70,7 +73,26 @@ bool PastTheSeam(const std::string& delimited) {
            lower.compare(0, 10, "emscripten") == 0;
 }
 
-ScanResult ScanIncludes(const fs::path& root, const std::vector<std::string>& folders) {
+// Where a path of the tree stands in kGameFolders; kGameFolders.size() for another folder.
+std::size_t GameLevel(const std::string& path) {
+    const std::size_t slash = path.find('/');
+    const auto found = std::find(kGameFolders.begin(), kGameFolders.end(), path.substr(0, slash));
+    return static_cast<std::size_t>(found - kGameFolders.begin());
+}
+
+// An include, from a file in folder, of a game folder above it.
+bool ReachesUp(const std::string& folder, const std::string& delimited) {
+    const std::string path = delimited.substr(1, delimited.size() - 2);
+    return GameLevel(path) < GameLevel(folder);
+}
+
+bool PastTheSeamFrom(const std::string& /*folder*/, const std::string& delimited) {
+    return PastTheSeam(delimited);
+}
+
+// Every include of the folders' files that offends(folder, include) names.
+ScanResult ScanIncludes(const fs::path& root, const std::vector<std::string>& folders,
+                        bool (*offends)(const std::string&, const std::string&) = PastTheSeamFrom) {
     ScanResult result;
     for (const std::string& folder : folders) {
         if (!fs::is_directory(root / folder)) {
@@ -90,7 +112,7 @@ ScanResult ScanIncludes(const fs::path& root, const std::vector<std::string>& fo
             std::string line;
             for (int number = 1; std::getline(in, line); ++number) {
                 const std::string included = IncludedPath(line);
-                if (!included.empty() && PastTheSeam(included)) {
+                if (!included.empty() && offends(folder, included)) {
                     result.offences.push_back(fs::relative(file, root).generic_string() + ":" +
                                               std::to_string(number) + ": #include " + included);
                 }
@@ -197,6 +219,81 @@ TEST(GameFolders, IncludeTheKitOnlyThroughKitH) {
     EXPECT_TRUE(result.offences.empty()) << "includes past kit/kit.h:\n" << Lines(result.offences);
 }
 
+TEST(GameFolders, IncludeNothingOfTheFoldersAboveThem) {
+    const ScanResult result = ScanIncludes(BRAKKA_SOURCE_DIR, kGameFolders, ReachesUp);
+    EXPECT_GT(result.filesScanned, 0);
+    EXPECT_TRUE(result.offences.empty()) << "includes of a folder above:\n"
+                                         << Lines(result.offences);
+}
+
+// An include of any game folder.
+bool IncludesTheGame(const std::string& /*folder*/, const std::string& delimited) {
+    return GameLevel(delimited.substr(1, delimited.size() - 2)) < kGameFolders.size();
+}
+
+TEST(TheKit, IncludesNothingOfTheGame) {
+    const ScanResult result = ScanIncludes(BRAKKA_SOURCE_DIR, {"kit"}, IncludesTheGame);
+    EXPECT_GT(result.filesScanned, 0);
+    EXPECT_TRUE(result.offences.empty()) << "the kit includes the game:\n"
+                                         << Lines(result.offences);
+}
+
+// "file:line: name" for each line of the page's scripts (the .js files under kit/) that names
+// one of the game's files, which the game hands the kit instead.
+std::vector<std::string> GameFilesNamed(const fs::path& root,
+                                        const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    std::vector<fs::path> scripts;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "kit")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".js") {
+            scripts.push_back(entry.path());
+        }
+    }
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts) {
+        std::ifstream in(script);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            for (const std::string& name : names) {
+                if (line.find(name) != std::string::npos) {
+                    found.push_back(fs::relative(script, root).generic_string() + ":" +
+                                    std::to_string(number) + ": " + name);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The game's files: those it ships in data/ and the record it keeps.
+std::vector<std::string> GameFiles(const fs::path& root) {
+    std::vector<std::string> names = {kKeptReplayFile};
+    for (const auto& entry : fs::directory_iterator(root / "data")) {
+        if (entry.is_regular_file()) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+TEST(ThePagesScripts, NameNoneOfTheGamesFiles) {
+    const std::vector<std::string> names = GameFiles(BRAKKA_SOURCE_DIR);
+    ASSERT_GT(names.size(), 5u);
+    const std::vector<std::string> found = GameFilesNamed(BRAKKA_SOURCE_DIR, names);
+    EXPECT_TRUE(found.empty()) << "the page's scripts name the game's files:\n" << Lines(found);
+}
+
+TEST(PageScriptScan, NamesEachLineOfAScriptThatNamesAGameFile) {
+    fixtures::ScratchDir scratch;
+    fs::create_directories("kit/web");
+    std::ofstream("kit/web/touch.js") << "var a = 1;\nFS.readFile('/vorn02.png');\n";
+    std::ofstream("kit/web/page.js") << "getItem(prefix + 'vorn.rep');\n";
+    std::ofstream("kit/web/page.cpp") << "// vorn02.png\n";
+    EXPECT_EQ(GameFilesNamed(scratch.Path(), {"vorn02.png", "vorn.rep"}),
+              (std::vector<std::string>{"kit/web/page.js:1: vorn.rep",
+                                        "kit/web/touch.js:2: vorn02.png"}));
+}
+
 TEST(TheTree, HasNoCircleOfIncludes) {
     const auto graph = IncludeGraph(BRAKKA_SOURCE_DIR, {"app", "play", "assets", "save", "kit",
                                                         "tests", "fuzz", "bench", "tools"});
@@ -266,6 +363,23 @@ TEST(IncludeScan, NamesTheFileAndLineOfEveryIncludePastTheSeam) {
                   "play/deep/craft.cpp:10: #include <SDL2/SDL_mixer.h>",
                   "save/store.h:2: #include \"kit/posix/posix_file.h\"",
                   "save/store.h:3: #include <Windows.h>",
+              }));
+}
+
+TEST(IncludeScan, NamesEveryIncludeOfAGameFolderAbove) {
+    fixtures::ScratchDir scratch;
+    fs::create_directories("assets");
+    fs::create_directories("save");
+    std::ofstream("assets/text.h") << "#include \"assets/glyphs.h\"\n#include \"save/pair.h\"\n"
+                                      "#include \"play/pair.h\"\n#include <play/x.h>\n"
+                                      "#include \"kit/kit.h\"\n";
+    std::ofstream("save/file.cpp") << "#include \"app/game.h\"\n#include \"assets/text.h\"\n";
+    EXPECT_EQ(ScanIncludes(scratch.Path(), {"assets", "save"}, ReachesUp).offences,
+              (std::vector<std::string>{
+                  "assets/text.h:3: #include \"play/pair.h\"",
+                  "assets/text.h:4: #include <play/x.h>",
+                  "save/file.cpp:1: #include \"app/game.h\"",
+                  "save/file.cpp:2: #include \"assets/text.h\"",
               }));
 }
 

@@ -12,10 +12,8 @@
 #include "assets/image_tables.h"
 #include "assets/sound_table.h"
 #include "kit/headless/headless.h"
-#include "play/craft.h"
 #include "play/field.h"
-#include "play/field_object.h"
-#include "play/score_pair.h"
+#include "play/round_records.h"
 
 namespace harness {
 
@@ -34,28 +32,9 @@ constexpr int kPadAndKeyboard = 0x1001;
 // Holding Down from a round's first frame puts the craft on the ground in about 105 frames.
 constexpr int kFramesToCrash = 105;
 
-// The records of one round, linked to each other as CGame::Start links its own, for a test or
-// the benchmark that needs a round it can set up and put back.
-struct Round {
-    PlayerCraft craft;
-    FieldList field;
-    MissileList missiles;
-    ScorePair scores;
-
-    Round() { LinkRound(craft, field, missiles, scores); }
-    Round(const Round&) = delete;
-    Round& operator=(const Round&) = delete;
-
-    // Copies another round's values over this one's. The lists reuse their nodes, so putting
-    // back a snapshot of the same size allocates nothing.
-    void CopyFrom(const Round& other) {
-        craft = other.craft;
-        field.objects = other.field.objects;
-        field.tick = other.field.tick;
-        missiles.objects = other.missiles.objects;
-        scores = other.scores;
-    }
-};
+// The records of one round, linked as the game links its own, for a test or the benchmark that
+// needs a round it can set up and put back.
+using Round = LinkedRound;
 
 // Empties the process-wide tables and restarts the terrain, as a new process would find them.
 // Inline, as the headless kit's reset below, so that the tests on the SDL kit take this alone.

@@ -138,6 +138,54 @@ round_references() {
 replay_state() { awk -v f="$1" '$1 == f { print $2 }' "$replay_dir/trace.txt"; }
 file_stamp() { stat -c '%Y %s' "$1"; }
 
+# return_closes_box: Return on the "MESSAGE" box $box, which has the focus, ends the game within
+# 10 s with a failure status, and the box goes with it. The window tree names the box by its caption, where xdotool
+# may not list it.
+return_closes_box() {
+    win="$box"
+    press Return
+    wait_game_end 10 || fail "the game still runs 10 s after Return on the box (focus on" \
+        "$(focused_window), box $(xwininfo -id "$box" 2>/dev/null | awk '/Map State/ { print $3 }'))"
+    ! xwininfo -root -tree | grep -q '"MESSAGE":' || fail "the box is still on the screen"
+    note "Return closed the box; the game ended with status $game_status"
+    [ "$game_status" -ne 0 ] || fail "a failed load ended with status 0"
+}
+
+# play_round_to_end STAMP [CLOCK]: from the title, a round played with real keys to its end. S
+# starts it; Right and Z held fly the aircraft to the right bound of its box (x 520) as bombs
+# drop; Down held steers it into the ground and the game-over prompt appears. vorn.dat, whose
+# stamp was STAMP, is rewritten with 8 bytes. With CLOCK, a command that prints the time,
+# $round_start and $round_over are its readings just before S and at the game-over prompt.
+play_round_to_end() {
+    local clock="${2:-}" stamp_after
+    round_start="" round_over=""
+    [ -z "$clock" ] || round_start="$("$clock")"
+    press s
+    wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+    region_is_not 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
+    note "S started a round; the aircraft is at 360,200"
+
+    key_down Right
+    key_down z
+    watch_bomb_fall 30
+    wait_picture 20 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
+    region_is_not 48x32+360+200 "$work/craft.png" || fail "the aircraft is still drawn at its start"
+    note "the aircraft flew from 360,200 to 520,200"
+
+    # From y 200 the aircraft meets the ground in under two seconds.
+    key_up Right
+    key_up z
+    key_down Down
+    wait_picture 20 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
+    [ -z "$clock" ] || round_over="$("$clock")"
+    key_up Down
+    note "game-over prompt shown, equal to the headless game-over frame's"
+    stamp_after="$(file_stamp "$game_dir/vorn.dat")"
+    note "vorn.dat (mtime size) before: $1, after: $stamp_after"
+    [ "$stamp_after" != "$1" ] || fail "vorn.dat was not rewritten at the round's end"
+    [ "$(stat -c %s "$game_dir/vorn.dat")" -eq 8 ] || fail "vorn.dat is not 8 bytes"
+}
+
 # expect_untouched FILE REFERENCE STAMP [WHEN]: FILE still holds REFERENCE's bytes and still has
 # the stamp it had, so it was not even rewritten with the same bytes.
 expect_untouched() {

@@ -114,16 +114,32 @@ function waitForInput(page, bits, what) {
                  `${what}: no frame read 0x${bits.toString(16)}`, 20000, bits);
 }
 
-// A key held until predicate holds in the page: a press is too short for a frame to see.
-async function holdUntil(page, key, predicate, what, arg = null, timeoutMs = 20000) {
-  await page.keyDown(key);
+// A key held until predicate holds in target (the page, or the frame the game runs in): a
+// press is too short for a frame to see. The page is one of engines.js or a driver's own.
+async function holdUntil(page, key, predicate, what, arg = null, timeoutMs = 20000,
+                         target = page) {
+  const keyboard = page.keyDown ? {down: (k) => page.keyDown(k), up: (k) => page.keyUp(k)}
+                                : page.keyboard;
+  await keyboard.down(key);
   try {
-    await waitFor(page, predicate, what, timeoutMs, arg);
+    await waitFor(target, predicate, what, timeoutMs, arg);
   } finally {
-    await page.keyUp(key);
+    await keyboard.up(key);
   }
 }
 
+// S held until the next round has begun; Down held until it has ended.
+async function playRound(page, target = page) {
+  const count = (kind) => target.evaluate((k) => (window.brakkaTestHooks.sounds || []).filter(
+      (c) => c.kind === k && c.sound === 1).length, kind);
+  const more = (kind) => ([k, n]) => (window.brakkaTestHooks.sounds || []).filter(
+      (c) => c.kind === k && c.sound === 1).length > n;
+  await holdUntil(page, 'KeyS', more('start'), 'S began no round', ['start', await count('start')],
+                  20000, target);
+  await holdUntil(page, 'ArrowDown', more('stop'), 'Down did not end the round',
+                  ['stop', await count('stop')], 20000, target);
+}
+
 // sandboxFlags for the bench, which starts its browsers itself.
-module.exports = {canvasNow, framesPass, headlessGame, holdUntil, hooks, openGame,
+module.exports = {canvasNow, framesPass, headlessGame, holdUntil, hooks, openGame, playRound,
                   roundStartFrame, sandboxFlags, testHooks, waitForInput};

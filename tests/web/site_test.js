@@ -1,4 +1,4 @@
-// The game's site in headless Chromium: installable, playable offline after one visit, a new
+// The game's site: installable, playable offline after one visit, a new
 // deployment served whole at the next visit (or, once the player has begun, at the one after),
 // a file that fails to load or stalls told on the page with a button to try again, a slow
 // download left to finish, a replay link opened offline, an offline worker that cannot install told on the console, pages
@@ -20,7 +20,7 @@ const path = require('path');
 const {onExit, runProgram, timeScale, waitFor} = require('./browser.js');
 const {readArgs, runChecks} = require('./checks.js');
 const {openEngine} = require('./engines.js');
-const {holdUntil: holdKeyUntil} = require('./game_page.js');
+const {canvasNow, holdUntil, playRound} = require('./game_page.js');
 const {serve} = require('./serve.js');
 
 const args = readArgs('site_test.js', ['site', 'rebuilt-site']);
@@ -47,14 +47,22 @@ async function newPage(context, before = null) {
 const started = (target) => waitFor(target, () => window.brakkaTestHooks.frames >= 3,
                                     'the game did not start');
 
+// The network off where the driver can, and the server refusing everything in case anything
+// still reaches it. Returns the list of what was asked of it since.
+async function goOffline(page) {
+  if (engine.can.devtools) await page.raw.setOfflineMode(true);
+  const asked = [];
+  fault = (url) => {
+    asked.push(url);
+    return 'refuse';
+  };
+  return asked;
+}
+
 // The worker's cache filled and the page in its hands.
 const offlineReady = (page) => waitFor(
     page, () => navigator.serviceWorker && navigator.serviceWorker.controller,
     'no offline worker took the page');
-
-const soundCalls = (target, kind, sound) => target.evaluate(
-    (k, s) => (window.brakkaTestHooks.sounds || []).filter(
-        (c) => c.kind === k && c.sound === s).length, kind, sound);
 
 // Waits until the sound has been started (or stopped) count times in all.
 const soundSeen = (target, kind, sound, count, what, timeoutMs = 20000) => waitFor(
@@ -62,35 +70,7 @@ const soundSeen = (target, kind, sound, count, what, timeoutMs = 20000) => waitF
         (c) => c.kind === k && c.sound === s).length >= n,
     what, timeoutMs, [kind, sound, count]);
 
-const canvasText = (target) => target.evaluate(() => {
-  const canvas = document.getElementById('canvas');
-  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  let text = '';
-  for (let i = 0; i < pixels.length; i += 0x8000) {
-    text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
-  }
-  return btoa(text);
-});
-
-// A key held until the condition holds: puppeteer's press is too short for a frame to see.
-async function holdUntil(page, key, target, predicate, what, arg = null) {
-  await page.keyboard.down(key);
-  try {
-    await waitFor(target, predicate, what, 20000, arg);
-  } finally {
-    await page.keyboard.up(key);
-  }
-}
-
-// S held until the next round has begun; Down held until it has ended.
-async function playRound(page, target = page) {
-  const rounds = await soundCalls(target, 'start', 1);
-  await holdUntil(page, 'KeyS', target, (n) => (window.brakkaTestHooks.sounds || []).filter(
-      (c) => c.kind === 'start' && c.sound === 1).length > n, 'S began no round', rounds);
-  const ends = await soundCalls(target, 'stop', 1);
-  await holdUntil(page, 'ArrowDown', target, (n) => (window.brakkaTestHooks.sounds || []).filter(
-      (c) => c.kind === 'stop' && c.sound === 1).length > n, 'Down did not end the round', ends);
-}
+const canvasText = async (target) => (await canvasNow(target)).picture.rgba.toString('base64');
 
 function savePicture(page, name) {
   return keep ? page.screenshot({path: path.join(keep, name)}) : null;
@@ -125,18 +105,6 @@ async function sitePage(engine, context, url) {
   const page = await engine.newPage({context});
   await page.goto(url, {before: () => { window.brakkaTestHooks = {}; }});
   return page;
-}
-
-// S held until the next round has begun; Down held until it has ended (engines.js pages).
-async function playRoundIn(page) {
-  const count = (kind) => page.evaluate((k) => (window.brakkaTestHooks.sounds || []).filter(
-      (c) => c.kind === k && c.sound === 1).length, kind);
-  const rounds = await count('start');
-  await holdKeyUntil(page, 'KeyS', (n) => (window.brakkaTestHooks.sounds || []).filter(
-      (c) => c.kind === 'start' && c.sound === 1).length > n, 'S began no round', rounds);
-  const ends = await count('stop');
-  await holdKeyUntil(page, 'ArrowDown', (n) => (window.brakkaTestHooks.sounds || []).filter(
-      (c) => c.kind === 'stop' && c.sound === 1).length > n, 'Down did not end the round', ends);
 }
 
 const sites = {'/': args.site};
@@ -197,23 +165,22 @@ run('installable', async () => {
   await page.close();
 });
 
-run('offline', () => fresh(async (context) => {
+// The site's page, started, with its offline worker in charge.
+async function workerPage(context) {
   const page = await sitePage(engine, context, site);
   await started(page);
   await offlineReady(page);
+  return page;
+}
+
+run('offline', () => fresh(async (context) => {
+  const page = await workerPage(context);
   const online = await canvasText(page);
-  // The network off where the driver can, and the server refusing everything in case
-  // anything still reaches it.
-  if (engine.can.devtools) await page.raw.setOfflineMode(true);
-  const asked = [];
-  fault = (url) => {
-    asked.push(url);
-    return 'refuse';
-  };
+  const asked = await goOffline(page);
   await page.reload();
   await started(page);
   const title = await canvasText(page);
-  await playRoundIn(page);
+  await playRound(page);
   const build = await page.evaluate(() => document.documentElement.dataset.build);
   const errors = await page.errors();
   check('offline after one visit: the title as online, a round played, from this build',
@@ -247,16 +214,9 @@ async function watchLink(page) {
 }
 
 run('a replay link offline', () => fresh(async (context) => {
-  const page = await sitePage(engine, context, site);
-  await started(page);
-  await offlineReady(page);
+  const page = await workerPage(context);
   const online = await watchLink(page);
-  if (engine.can.devtools) await page.raw.setOfflineMode(true);
-  const asked = [];
-  fault = (url) => {
-    asked.push(url);
-    return 'refuse';
-  };
+  const asked = await goOffline(page);
   const offline = await watchLink(page);
   const errors = await page.errors();
   const atEnd = (w) => w.frame >= 482 && w.frame <= 600;
@@ -515,12 +475,12 @@ for (const [what, refuse] of refusals) {
     await started(page);
     await page.keyboard.down('ArrowUp');
     await page.keyboard.down('KeyZ');
-    await holdUntil(page, 'KeyS', page, () => (window.brakkaTestHooks.sounds || []).some(
+    await holdUntil(page, 'KeyS', () => (window.brakkaTestHooks.sounds || []).some(
         (c) => c.kind === 'start' && c.sound === 1), 'S began no round');
     await soundSeen(page, 'start', 2, 1, 'no enemy was bombed', 60000);
     await page.keyboard.up('ArrowUp');
     await page.keyboard.up('KeyZ');
-    await holdUntil(page, 'ArrowDown', page, () => (window.brakkaTestHooks.sounds || []).some(
+    await holdUntil(page, 'ArrowDown', () => (window.brakkaTestHooks.sounds || []).some(
         (c) => c.kind === 'stop' && c.sound === 1), 'Down did not end the round');
     await playRound(page);
     const seen = await page.evaluate(() => ({
@@ -539,7 +499,7 @@ run('Play again', () => fresh(async (context) => {
   const {page, errors} = await newPage(context);
   await page.goto(site);
   await started(page);
-  await holdUntil(page, 'Escape', page, () => window.brakkaTestHooks.ended,
+  await holdUntil(page, 'Escape', () => window.brakkaTestHooks.ended,
                   'Escape did not end the game');
   const shown = await page.evaluate(() => {
     const button = document.getElementById('play-again');
@@ -579,10 +539,11 @@ run('embedded', () => fresh(async (context) => {
     await page.keyboard.press('Space');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowDown');
-    await holdUntil(page, 'F11', frame, () => document.fullscreenElement &&
-                        document.fullscreenElement.id === 'stage', 'F11 gave no full screen');
-    await holdUntil(page, 'F11', frame, () => !document.fullscreenElement,
-                    'F11 did not leave full screen');
+    await holdUntil(page, 'F11', () => document.fullscreenElement &&
+                        document.fullscreenElement.id === 'stage', 'F11 gave no full screen',
+                    null, 20000, frame);
+    await holdUntil(page, 'F11', () => !document.fullscreenElement,
+                    'F11 did not leave full screen', null, 20000, frame);
     // After the keys, a round and the full-screen switch, the host page has not moved.
     const scrolled = await page.evaluate(() => window.scrollY);
     check('embedded in another site\'s page: after a click the keys play a round and switch ' +

@@ -108,7 +108,10 @@ TEST(Win32Keys, RepeatsNeverPressAKeyAgain) {
     EXPECT_FALSE(take(WM_KEYDOWN, kRepeat)) << "a repeat pressed Z again";
     EXPECT_FALSE(take(WM_KEYUP, kRepeat));
     EXPECT_TRUE(take(WM_KEYDOWN, 0));
-    EXPECT_FALSE(take(WM_KEYUP, kRepeat));
+    kit::InputPumped();  // the frame that sees the press
+    take(WM_KEYUP, kRepeat);
+    kit::InputPumped();
+    EXPECT_FALSE(kit::KeyDown(0x2C)) << "Z let go";
 }
 
 // The game's bits: down 0x1, left 0x2, right 0x4, up 0x8, button n at 1 << (n + 3).

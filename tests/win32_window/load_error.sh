@@ -26,9 +26,5 @@ game_running || fail "the game ended before the box was dismissed"
 
 # Under a window manager the box has the focus and Return is its OK.
 timeout 20 xdotool windowactivate --sync "$box" 2>/dev/null
-press Return
-wait_game_end 10 || fail "the game still runs 10 s after Return on the box"
-[ -z "$(find_window MESSAGE)" ] || fail "the box is still shown"
-note "Return dismissed the box; the game ended with status $game_status"
-[ "$game_status" -ne 0 ] || fail "a failed load ended with status 0"
+return_closes_box
 echo "PASS"

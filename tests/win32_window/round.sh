@@ -21,29 +21,9 @@ note "window $win, client area $size, up $(( ($(date +%s%N) - started) / 1000000
 wait_picture 20 "title equal to the headless title frame" whole_is "$work/title.png"
 note "title: 0 pixels differ from the headless title frame"
 
-press s
-wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
-! region_is 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
-note "S started a round; the aircraft is at 360,200"
-
-# Right and Z held: the aircraft flies to the right bound of its box (x 520) and bombs drop.
-key_down Right
-key_down z
-watch_bomb_fall 30
-wait_picture 20 "aircraft at the right bound 520,200" region_is 48x32+520+200 "$work/craft.png"
-note "the aircraft flew from 360,200 to 520,200"
-
-key_up Right
-key_up z
-key_down Down
-wait_picture 20 "game-over prompt" region_is 176x32+232+352 "$work/over_prompt.png"
-key_up Down
-note "game-over prompt shown, equal to the headless game-over frame's"
-stamp_after="$(file_stamp "$game_dir/vorn.dat")"
-[ "$stamp_after" != "$stamp_before" ] || fail "vorn.dat was not rewritten at the round's end"
+play_round_to_end "$stamp_before"
 read -r high last < <(od -An -tu4 -w8 "$game_dir/vorn.dat")
-note "vorn.dat: $(stat -c %s "$game_dir/vorn.dat") bytes, high score $high, last score $last"
-[ "$(stat -c %s "$game_dir/vorn.dat")" -eq 8 ] || fail "vorn.dat is not 8 bytes"
+note "vorn.dat: high score $high, last score $last"
 # Each wreck is 10 points; a bomb may have hit an enemy on the way.
 [ "$high" -eq 1234 ] && [ $((last % 10)) -eq 0 ] && [ "$last" -lt 1234 ] ||
     fail "vorn.dat holds $high $last, want 1234 and the round's score"

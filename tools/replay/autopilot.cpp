@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "app/replay_round.h"
@@ -16,6 +17,7 @@
 #include "play/collisions.h"
 #include "play/field.h"
 #include "play/round.h"
+#include "play/round_records.h"
 
 namespace {
 
@@ -24,49 +26,31 @@ constexpr int kStep = 8;        // frames one choice holds
 constexpr int kLookAhead = 96;  // frames a choice must survive
 constexpr std::size_t kBackLevels = 8;
 
-struct Play {
-    PlayerCraft craft;
-    FieldList field;
-    MissileList missiles;
-    ScorePair scores;
-    Play() { LinkRound(craft, field, missiles, scores); }
-    Play(const Play&) = delete;
-    Play& operator=(const Play&) = delete;
-};
-
 // A moment of the round: its records and where the generators stood.
 struct Moment {
-    PlayerCraft craft;
-    ObjectList field;
-    std::int32_t tick = 0;
-    ObjectList missiles;
-    ScorePair scores;
+    std::unique_ptr<RoundRecords> round;
     unsigned long long draws = 0;
     TerrainState terrain;
 };
 
-Moment Take(const Play& play) {
-    Moment m{play.craft, play.field.objects, play.field.tick, play.missiles.objects, play.scores,
-             0,          TellTerrain()};
+Moment Take(const RoundRecords& play) {
+    Moment m{std::make_unique<RoundRecords>(), 0, TellTerrain()};
+    m.round->CopyFrom(play);
     unsigned seed = 0;
     TellRandom(&seed, &m.draws);
     return m;
 }
 
-void Put(const Moment& m, Play* play) {
-    play->craft = m.craft;
-    play->field.objects = m.field;
-    play->field.tick = m.tick;
-    play->missiles.objects = m.missiles;
-    play->scores = m.scores;
+void Put(const Moment& m, RoundRecords* play) {
+    play->CopyFrom(*m.round);
     SeekRandom(10, m.draws);
     SeekTerrain(m.terrain);
 }
 
 // Frames survived holding `bits`, up to `frames`; *byMissile when a missile did the wreck.
-int Survive(Play* play, int bits, int frames, bool* byMissile) {
+int Survive(RoundRecords* play, int bits, int frames, bool* byMissile) {
     for (int i = 0; i < frames; ++i) {
-        if (PlayRoundFrame(play->craft, play->field, play->missiles, play->scores, bits)) {
+        if (PlayRoundFrame(*play, bits)) {
             bool field = false;
             for (const FieldObject& o : play->field.objects) {
                 field = field || TouchesCraft(play->craft, o.x, o.y);
@@ -95,8 +79,8 @@ int main(int argc, char** argv) {
     SeekRandom(10, 0);
     RestartTerrain();
 
-    Play play;
-    BeginRound(play.craft, play.field, play.missiles, play.scores);
+    LinkedRound play;
+    BeginRound(play);
 
     // One choice every kStep frames; a choice that runs into a wreck too early is banned and
     // the search goes back to try another, a level further back once all are banned.
@@ -192,15 +176,15 @@ int main(int argc, char** argv) {
     start.seed = 10;
     recorder.Begin(start);
     play.scores = ScorePair{};
-    BeginRound(play.craft, play.field, play.missiles, play.scores);
+    BeginRound(play);
     long frame = 0;
     bool wrecked = false;
     for (std::size_t i = 0; i < moves.size() && !wrecked; ++i) {
         for (int f = 0; f < kStep && !wrecked; ++f) {
             const int bits = kMoves[moves[i]] | kBomb;
             recorder.Input(static_cast<std::uint32_t>(bits));
-            wrecked = PlayRoundFrame(play.craft, play.field, play.missiles, play.scores, bits);
-            recorder.Played(play.craft, play.field, play.missiles, play.scores);
+            wrecked = PlayRoundFrame(play, bits);
+            recorder.Played(play);
             ++frame;
         }
     }
