@@ -211,6 +211,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest_stage "AddressSanitizer and UBSan build, unit tests" asan asan "$root/build-asan" \
     -L unit -j "$jobs"
 
+# The world board server: its store on every engine, its API, the records it refuses, a kill amid
+# a stream of records and a full disk; in the normal build and under the sanitizers.
+board_stage() {
+    tests_of "$results/board.xml" normal "$root/build" -L board -j 4
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        tests_of "$results/board-asan.xml" asan "$root/build-asan" -L board -j 4
+}
+stage "the world board server: store, API, refused records, faults (also sanitized)" \
+    "$results/board.xml
+$results/board-asan.xml" board_stage
+
 later_installs
 echo "== packages for the later stages, installed beside the builds"
 cat "$results/installs.log"
