@@ -506,7 +506,7 @@ struct BoardServer::State {
         return Send(connection, WrongMethod(allowed));
     }
 
-    // Everything but a sent record, answered on its first call.
+    // Everything but a sent record, answered once its request is whole.
     MHD_Result Route(MHD_Connection* connection, const std::string& url,
                      const std::string& method) {
         const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
@@ -565,17 +565,20 @@ struct BoardServer::State {
             *context = request;
             request->submit = std::strcmp(url, "/api/records") == 0 &&
                               std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
-            if (request->submit) {
-                return state->BeginSubmit(connection, request);
-            }
-            request->answered = true;
-            return state->Route(connection, url, method);
+            // Answered on the next call, once the request is whole, so that the connection
+            // can be kept for the next request.
+            return request->submit ? state->BeginSubmit(connection, request) : MHD_YES;
         }
         if (request->submit) {
             return state->Submit(connection, request, data, size);
         }
-        *size = 0;  // a body sent with anything else is read and dropped
-        return MHD_YES;
+        if (*size != 0) {
+            // A body sent with anything else is read and dropped, up to a point.
+            request->received += *size;
+            *size = 0;
+            return request->received > kMostDiscarded ? MHD_NO : MHD_YES;
+        }
+        return state->Route(connection, url, method);
     }
 
     static void Completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
