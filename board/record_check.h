@@ -11,7 +11,7 @@ namespace board {
 
 // A board's caps, below the format's own (six hours, 2^28 draws, 4 MiB): ten times the longest
 // round the tests hold (3:03), and a run of about 29 hours of play before the round (a long
-// round draws about 10.6 numbers a frame). At the caps a round costs about 0.3 s of one core.
+// round draws about 10.6 numbers a frame). At the caps a round costs about 0.25 s of one core.
 constexpr std::int64_t kBoardMaxFrames = 60LL * 60 * 30;  // 30 minutes
 constexpr std::uint64_t kBoardMaxDraws = 1ULL << 26;
 // A record of kBoardMaxFrames with a change of input every frame is about 220 KB.

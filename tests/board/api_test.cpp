@@ -197,6 +197,17 @@ TEST_F(BoardApi, ForgedAndDamagedRecordsAreRefusedWithTheWordsVerifySays) {
         {"2^28 random draws", Forged([](RoundReplay* r) { r->start.randomDraws = 1u << 28; }), 422,
          "refused: the round starts after 268435456 random draws; this board takes rounds that "
          "start within 67108864"},
+        // The largest a record at the caps can be: played, and refused by its play alone.
+        {"at the caps, a change of input every frame", Forged([](RoundReplay* r) {
+             r->frames = board::kBoardMaxFrames;
+             r->runs.clear();
+             for (std::int64_t frame = 0; frame < r->frames; ++frame) {
+                 r->runs.push_back(HeldInput{1, frame % 2 == 0 ? 0x4u : 0x0u});
+             }
+             r->checks.assign(static_cast<std::size_t>(r->frames / kFramesPerCheck), 0);
+             r->start.randomDraws = board::kBoardMaxDraws;
+         }),
+         422, ""},
         {"10 MB", Bytes(10u << 20, 'B'), 413,
          "the record is larger than this board takes: at most 262144 bytes"},
     };
