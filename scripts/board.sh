@@ -10,7 +10,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${BOARD_PACKAGES[@]}"
 port="${PORT:-8787}"
 build="$root/build-board"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=headless \
-    -DBRAKKA_TESTS=OFF >/dev/null
+    -DBRAKKA_TESTS=OFF -DBRAKKA_BOARD=ON >/dev/null
 cmake --build "$build" --target brakka-board
 # The site alone: the tests are not needed to play.
 bash "$root/scripts/build-web.sh" web_site

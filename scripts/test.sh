@@ -39,8 +39,8 @@ installer=$!
 # most of which wait on windows and browsers, at the lowest priority, so that no test's frame
 # waits for a compiler. Each build's output is in build-results/build-NAME.log and its exit
 # status in build-NAME.status; a stage waits for its build (built) before it starts.
-normal=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=ON)
-sanitized=(-DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless)
+normal=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=ON -DBRAKKA_BOARD=ON)
+sanitized=(-DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless -DBRAKKA_BOARD=ON)
 fuzzing=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON
     -DBRAKKA_BACKEND=headless -DBRAKKA_TESTS=OFF -DCMAKE_C_COMPILER=clang
     -DCMAKE_CXX_COMPILER=clang++)
