@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -287,6 +290,28 @@ TEST_F(BoardApi, OneAddressSendsSoManyAMinute) {
     EXPECT_EQ(boardtest::Http(Port(), "GET", "/health").status, 200);
 }
 
+// True once the process is stopped; false when it ended first (a worker that had answered).
+bool Stopped(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(fixtures::ScaledMilliseconds(5000));
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t name = text.rfind(')');
+        if (name == std::string::npos || name + 2 >= text.size()) {
+            return false;
+        }
+        const char state = text[name + 2];
+        if (state == 'T' || state == 't') {
+            return true;
+        }
+        if (state == 'Z' || state == 'X') {
+            return false;
+        }
+    }
+    return false;
+}
+
 TEST_F(BoardApi, AFullQueueAnswersBusyWithWhenToTryAgain) {
     Start({"--workers", "1", "--queue", "0", "--per-minute", "0"});
     // A record that keeps the one worker busy a while: a round that starts at the last random
@@ -295,17 +320,23 @@ TEST_F(BoardApi, AFullQueueAnswersBusyWithWhenToTryAgain) {
     pid_t held = 0;
     std::thread first;
     HttpReply firstReply;
+    std::atomic<bool> firstAnswered{false};
     // Its worker is caught and stopped while it plays; one that finished first is sent again.
     for (int attempt = 0; attempt < 50 && held == 0; ++attempt) {
-        first = std::thread([&] { firstReply = Send(slow); });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        firstAnswered = false;
+        first = std::thread([&] {
+            firstReply = Send(slow);
+            firstAnswered = true;
+        });
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(fixtures::ScaledMilliseconds(10000));
         while (held == 0 && std::chrono::steady_clock::now() < until) {
             for (pid_t child : server_->Children()) {
-                if (kill(child, SIGSTOP) == 0) {
+                if (kill(child, SIGSTOP) == 0 && Stopped(child)) {
                     held = child;
                 }
             }
-            if (firstReply.status != 0) {
+            if (firstAnswered) {
                 break;
             }
         }
