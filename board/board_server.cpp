@@ -393,13 +393,15 @@ struct BoardServer::State {
                 request = jobs.front();
                 jobs.pop_front();
             }
+            // Once the answer is marked done the request belongs to its connection again.
+            MHD_Connection* connection = request->connection;
             request->answer = Play(*request);
             request->done.store(true, std::memory_order_release);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 --pending;
             }
-            MHD_resume_connection(request->connection);
+            MHD_resume_connection(connection);
         }
     }
 
