@@ -39,9 +39,29 @@ struct CheckedRecord {
 
 // Decodes the record, applies the board's caps and plays it with the game's check, here.
 CheckedRecord CheckRecord(const std::uint8_t* bytes, std::size_t size);
-// The same in a forked worker with CPU-time and memory limits; the server's own state is never
-// touched by a record.
-CheckedRecord CheckRecordInWorker(const std::vector<std::uint8_t>& bytes,
-                                  const WorkerLimits& limits);
+
+// The record workers: a process started while the server has one thread, which forks a worker
+// with CPU-time, memory and time limits for each record, so that no record touches the
+// server's own state and no worker starts from a copy of a busy process.
+class RecordWorkers {
+  public:
+    RecordWorkers() = default;
+    ~RecordWorkers();
+    RecordWorkers(const RecordWorkers&) = delete;
+    RecordWorkers& operator=(const RecordWorkers&) = delete;
+
+    // Starts the process that forks the workers; false with *why when it cannot. Called before
+    // the server starts any thread.
+    bool Start(const WorkerLimits& limits, std::string* why);
+    // Plays the record in a worker of its own; may be called from several threads at once.
+    CheckedRecord Check(const std::vector<std::uint8_t>& bytes) const;
+    // True while the process that forks them is there.
+    bool Running() const;
+
+  private:
+    int control_ = -1;  // a packet socket to the process that forks the workers
+    int pid_ = -1;
+    WorkerLimits limits_;
+};
 
 }  // namespace board

@@ -331,7 +331,7 @@ TEST_F(BoardApi, AFullQueueAnswersBusyWithWhenToTryAgain) {
         const auto until = std::chrono::steady_clock::now() +
                            std::chrono::milliseconds(fixtures::ScaledMilliseconds(10000));
         while (held == 0 && std::chrono::steady_clock::now() < until) {
-            for (pid_t child : server_->Children()) {
+            for (pid_t child : server_->RecordWorkers()) {
                 if (kill(child, SIGSTOP) == 0 && Stopped(child)) {
                     held = child;
                 }

@@ -72,6 +72,28 @@ HttpReply Parse(const std::string& raw) {
     return reply;
 }
 
+// The processes pid started that are there now.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr) {
+        return children;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream list(tasks + "/" + entry->d_name + "/children");
+        pid_t child = 0;
+        while (list >> child) {
+            children.push_back(child);
+        }
+    }
+    closedir(folder);
+    return children;
+}
+
 }  // namespace
 
 std::string BoardProgram() {
@@ -221,25 +243,14 @@ int BoardProcess::Stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<pid_t> BoardProcess::Children() const {
-    std::vector<pid_t> children;
-    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
-    DIR* folder = opendir(tasks.c_str());
-    if (folder == nullptr) {
-        return children;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream list(tasks + "/" + entry->d_name + "/children");
-        pid_t child = 0;
-        while (list >> child) {
-            children.push_back(child);
+std::vector<pid_t> BoardProcess::RecordWorkers() const {
+    std::vector<pid_t> workers;
+    for (pid_t spawner : ChildrenOf(pid_)) {
+        for (pid_t worker : ChildrenOf(spawner)) {
+            workers.push_back(worker);
         }
     }
-    closedir(folder);
-    return children;
+    return workers;
 }
 
 }  // namespace boardtest

@@ -42,8 +42,8 @@ class BoardProcess {
     void Kill();
     // Its exit status after SIGTERM (-1 if it did not end by itself).
     int Stop();
-    // The processes it started (record workers) now.
-    std::vector<pid_t> Children() const;
+    // The record workers playing now: the children of the process it forks them from.
+    std::vector<pid_t> RecordWorkers() const;
 
   private:
     void Drain(int timeoutMs);
