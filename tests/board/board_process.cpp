@@ -72,28 +72,6 @@ HttpReply Parse(const std::string& raw) {
     return reply;
 }
 
-// The processes pid started that are there now.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* folder = opendir(tasks.c_str());
-    if (folder == nullptr) {
-        return children;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream list(tasks + "/" + entry->d_name + "/children");
-        pid_t child = 0;
-        while (list >> child) {
-            children.push_back(child);
-        }
-    }
-    closedir(folder);
-    return children;
-}
-
 }  // namespace
 
 std::string BoardProgram() {
@@ -241,6 +219,28 @@ int BoardProcess::Stop() {
     pid_ = -1;
     port_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The processes pid started that are there now.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr) {
+        return children;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream list(tasks + "/" + entry->d_name + "/children");
+        pid_t child = 0;
+        while (list >> child) {
+            children.push_back(child);
+        }
+    }
+    closedir(folder);
+    return children;
 }
 
 std::vector<pid_t> BoardProcess::RecordWorkers() const {

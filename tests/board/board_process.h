@@ -54,6 +54,9 @@ class BoardProcess {
     std::string output_;
 };
 
+// The processes pid started that are there now.
+std::vector<pid_t> ChildrenOf(pid_t pid);
+
 // The brakka-board program of this build.
 std::string BoardProgram();
 

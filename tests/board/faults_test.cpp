@@ -1,6 +1,8 @@
-// The board's faults: killed in the middle of a stream of records, and a disk that fills up.
-// An answered record is never lost, nothing is half there, and the server goes on.
+// The board's faults: killed in the middle of a stream of records, a disk that fills up, its
+// record workers gone. An answered record is never lost, nothing is half there, and the server
+// goes on or says what it needs.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -197,6 +199,33 @@ TEST(BoardFaults, AFullDiskAnswersBusyAndTheBoardGoesOnWhenThereIsRoom) {
     server = std::make_unique<BoardProcess>(std::vector<std::string>{"--db", database});
     ASSERT_NE(server->Port(), 0) << server->Output();
     EXPECT_EQ(WholeBoard(server->Port()).size(), 2u);
+}
+
+TEST(BoardFaults, RecordWorkersGoneAnswerBusyAndHealthSaysSo) {
+    fixtures::ScratchDir scratch;
+    BoardProcess server({"--db", "sqlite:" + scratch.Path() + "/board.db"});
+    ASSERT_NE(server.Port(), 0) << server.Output();
+    const std::vector<pid_t> helpers = boardtest::ChildrenOf(server.Pid());
+    ASSERT_EQ(helpers.size(), 1u);
+    kill(helpers[0], SIGKILL);
+    // Health notices once the helper is gone for good.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(fixtures::ScaledMilliseconds(10000));
+    HttpReply health;
+    for (;;) {
+        health = boardtest::Http(server.Port(), "GET", "/health");
+        if (health.status != 200 || std::chrono::steady_clock::now() > until) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a poll, not a guess
+    }
+    EXPECT_EQ(health.status, 503);
+    EXPECT_EQ(Json::parse(health.body, nullptr, false)["error"],
+              "the board's record workers are gone: it needs a restart");
+    const HttpReply sent = boardtest::Post(server.Port(), "/api/records?name=ann",
+                                           boardtest::GoldenRecord("kill_then_crash"));
+    EXPECT_EQ(sent.status, 503) << sent.body;
+    EXPECT_EQ(boardtest::Http(server.Port(), "GET", "/api/board").status, 200);
 }
 
 }  // namespace
