@@ -55,6 +55,7 @@ class ReplayRound {
     const FieldList& Field() const { return round_.field; }
     const MissileList& Missiles() const { return round_.missiles; }
     const ScorePair& Scores() const { return round_.scores; }
+    const RoundRecords& Records() const { return round_; }
     // The frozen scene after the round's end, as the game-over screen shows it.
     void DrawEnd();
 

@@ -1,15 +1,45 @@
-// The board's small parts on their own: the address limit on a made-up clock, and the command
-// line.
+// The board's small parts on their own: the address limit on a made-up clock, the command line,
+// and the digest that keeps a token's hash.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "board/address_rate.h"
 #include "board/command_line.h"
+#include "board/digest.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Published digests, and lengths on each side of the one-block and two-block tails.
+TEST(Digest, Sha256MatchesKnownDigestsAtEveryTailLength) {
+    struct Case {
+        std::string text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(55, 'x'), "d5e285683cd4efc02d021a5c62014694958901005d6f71e89e0989fac77e4072"},
+        {std::string(63, 'x'), "75220b47218278e656f2013bb8f0c455a25eaf01e86c64924e9d48d89776d6f2"},
+        {std::string(64, 'x'), "7ce100971f64e7001e8fe5a51973ecdfe1ced42befe7ee8d5fd6219506b5393c"},
+        {std::string(119, 'x'), "000b48d4edf0fa7bee3c6236ecd2785baa5db4eeb8bb54341b029e0d9fa5fb0c"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(board::Sha256Hex(c.text), c.digest) << c.text.size() << " bytes";
+    }
+}
+
+TEST(Digest, TokensAreFreshEachTime) {
+    const std::string first = board::NewToken();
+    EXPECT_EQ(first.size(), 64u);
+    EXPECT_NE(first, board::NewToken());
+}
 
 TEST(AddressRate, ABurstThenOneEachShareOfTheMinuteForEachAddressApart) {
     board::AddressRate rate(3);

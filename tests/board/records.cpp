@@ -46,13 +46,11 @@ RoundReplay Replayed(RoundReplay replay) {
     std::vector<std::uint16_t> checks;
     while (round.Step() == ReplayRound::State::Playing) {
         if (round.Frame() % kFramesPerCheck == 0) {
-            checks.push_back(
-                RoundCheck(round.Craft(), round.Field(), round.Missiles(), round.Scores()));
+            checks.push_back(RoundCheck(round.Records()));
         }
     }
     if (round.Frame() % kFramesPerCheck == 0) {
-        checks.push_back(
-            RoundCheck(round.Craft(), round.Field(), round.Missiles(), round.Scores()));
+        checks.push_back(RoundCheck(round.Records()));
     }
     replay.checks = checks;
     replay.frames = round.Frame();
