@@ -74,7 +74,8 @@ struct Words {
     bool Span(FakeDisplay::Span* out) {
         double s = 0.0;
         double t = 0.0;
-        if (!Number(0.001, 1e6, &s, "s") || !Take("at") || !Number(0.0, 1e6, &t, "s")) {
+        // A minute at most: a present waits all of it, refresh by refresh.
+        if (!Number(0.001, 60.0, &s, "s") || !Take("at") || !Number(0.0, 1e6, &t, "s")) {
             return false;
         }
         *out = {t * 1000.0, (t + s) * 1000.0};
@@ -104,8 +105,12 @@ bool ReadEntry(Words* in, FakeDisplay* d) {
         return in->Number(0.0, 100.0, &d->jitterMs, "ms");
     }
     if (in->Take("late")) {
-        return in->Number(0.0, 1000.0, &d->lateMs, "ms") && in->Take("at") &&
-               in->Number(0.0, 1e6, &x, "s") && (d->lateAtMs = x * 1000.0) >= 0.0;
+        if (!in->Number(0.0, 1000.0, &d->lateMs, "ms") || !in->Take("at") ||
+            !in->Number(0.0, 1e6, &x, "s")) {
+            return false;
+        }
+        d->lateAtMs = x * 1000.0;
+        return true;
     }
     if (in->Take("clock")) {
         if (!in->Number(0.001, 1000.0, &d->clockMs, "ms")) {

@@ -11,18 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/pacing/display_text.h"
+
 namespace {
 
-kit::FakeDisplay Parse(const std::string& text) {
-    kit::FakeDisplay d;
-    std::string why;
-    EXPECT_TRUE(kit::ParseFakeDisplay(text, "", "the text", &d, &why)) << why;
-    return d;
-}
+using pacing::DisplayOf;
 
 // The first refreshes of a walk: when each happens, and 0 for one that never reaches the game.
 std::vector<double> Refreshes(const std::string& text, int n) {
-    kit::FakeRefresh f = kit::StartFakeRefresh(Parse(text));
+    kit::FakeRefresh f = kit::StartFakeRefresh(DisplayOf(text));
     std::vector<double> out;
     kit::FakeEvent e;
     while (static_cast<int>(out.size()) < n && kit::NextFakeEvent(&f, &e)) {
@@ -89,7 +86,7 @@ TEST(FakeDisplay, WalksItsIntervalsRatesAndRepeats) {
 }
 
 TEST(FakeDisplay, PresentsWaitForTheNextRefreshThatReachesTheGame) {
-    kit::FakeRefresh f = kit::StartFakeRefresh(Parse("fast 2\n10 ms\nmiss every 3\n"));
+    kit::FakeRefresh f = kit::StartFakeRefresh(DisplayOf("fast 2\n10 ms\nmiss every 3\n"));
     // A window not yet shown: at once, twice; the refreshes went on meanwhile.
     EXPECT_EQ(kit::PresentOnFake(&f, 0.0).fastRun, 1);
     EXPECT_EQ(kit::PresentOnFake(&f, 5.0).fastRun, 1);
@@ -97,14 +94,14 @@ TEST(FakeDisplay, PresentsWaitForTheNextRefreshThatReachesTheGame) {
     // The 3rd refresh, at 30, never comes.
     EXPECT_EQ(kit::PresentOnFake(&f, 20.0).atMs, 40.0);
 
-    kit::FakeRefresh failing = kit::StartFakeRefresh(Parse("10 ms\nfail 1 s at 2 s\n"));
+    kit::FakeRefresh failing = kit::StartFakeRefresh(DisplayOf("10 ms\nfail 1 s at 2 s\n"));
     EXPECT_FALSE(kit::FakePresentFails(failing, 1999.0));
     EXPECT_TRUE(kit::FakePresentFails(failing, 2000.0));
     EXPECT_FALSE(kit::FakePresentFails(failing, 3000.0));
 
     // A display that follows the present: shown at once, 7 ms at the soonest after the last,
     // by itself 17 ms after it.
-    kit::FakeRefresh follows = kit::StartFakeRefresh(Parse("follow 7-17 ms\n"));
+    kit::FakeRefresh follows = kit::StartFakeRefresh(DisplayOf("follow 7-17 ms\n"));
     EXPECT_EQ(kit::PresentOnFake(&follows, 10.0).atMs, 10.0);
     EXPECT_EQ(kit::PresentOnFake(&follows, 12.0).atMs, 17.0);
     EXPECT_EQ(kit::PresentOnFake(&follows, 60.0).atMs, 60.0);
@@ -113,7 +110,7 @@ TEST(FakeDisplay, PresentsWaitForTheNextRefreshThatReachesTheGame) {
 // The paced present's clock is the readings: a reading early by the jitter must not make the
 // next present return at the same refresh again.
 TEST(FakeDisplay, AJitteredReadingIsOneRefresh) {
-    kit::FakeRefresh f = kit::StartFakeRefresh(Parse("10 ms\njitter 4 ms\n"));
+    kit::FakeRefresh f = kit::StartFakeRefresh(DisplayOf("10 ms\njitter 4 ms\n"));
     double clock = 0.0;
     for (int i = 1; i <= 200; ++i) {
         clock = kit::NextFakeRefresh(&f, clock);

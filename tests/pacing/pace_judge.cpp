@@ -15,6 +15,8 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 // A reading in the log is the refresh whose reading it is, as a log writes it (to 0.001 ms).
 constexpr double kSameReadingMs = 0.002;
 constexpr double kWindowS = 10.0;
+// A log of hours at 2000 Hz; the rest of a longer one is not judged.
+constexpr std::size_t kMostRefreshes = 1 << 24;
 // A log ends on its last refresh seen, a little short of the time its test ran.
 constexpr double kLogEndS = 0.1;
 // A settled stretch shorter than this says nothing of the gaps.
@@ -76,7 +78,8 @@ Run PlaceOnDisplay(const kit::FakeDisplay& d, const std::vector<Seen>& log) {
     double lastTo = 0.0;
     const auto generate = [&](double untilMs) {
         kit::FakeEvent e;
-        while ((events.empty() || events.back().atMs < untilMs) && kit::NextFakeEvent(&fake, &e)) {
+        while ((events.empty() || events.back().atMs < untilMs) && events.size() < kMostRefreshes &&
+               kit::NextFakeEvent(&fake, &e)) {
             const double s = kit::FakeSeconds(d, e.atMs);
             if (e.fastRun != 0) {
                 if (e.atMs > -1e299) {
@@ -202,12 +205,19 @@ void Verdict(Judged* j, std::string line, const std::string& broken) {
 }
 
 void JudgeFramesASecond(const Run& run, const Span& s, double hz, bool first, Judged* j) {
-    if (s.toS - s.fromS < kWindowS - kLogEndS) {
+    std::vector<double> starts;
+    for (double from = s.fromS; from + kWindowS <= s.toS + 1e-9; from += 0.5) {
+        starts.push_back(from);
+    }
+    if (starts.empty() && s.toS - s.fromS >= kWindowS - kLogEndS) {
+        starts.push_back(s.toS - kWindowS);
+    }
+    if (starts.empty()) {
         return;
     }
     double fewest = 1e9;
     double most = 0.0;
-    for (double from = s.fromS; from + kWindowS <= s.toS + kLogEndS; from += 0.5) {
+    for (double from : starts) {
         const auto n = std::count_if(run.frames.begin(), run.frames.end(), [&](const Frame& f) {
             return f.seconds >= from && f.seconds < from + kWindowS;
         });
@@ -318,7 +328,8 @@ bool ReadRefreshLog(const std::string& path, std::vector<Seen>* out, std::string
     for (int number = 1; std::getline(file, line); ++number) {
         std::istringstream words(line);
         Seen seen{};
-        if (!(words >> seen.ms >> seen.shown) || seen.shown < 0 || seen.shown > 1000) {
+        if (!(words >> seen.ms >> seen.shown) || !(std::fabs(seen.ms) < 1e12) || seen.shown < 0 ||
+            seen.shown > 1000) {
             *why = "line " + std::to_string(number) + " of " + path + " is not \"MS SHOWN\"";
             return false;
         }

@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/pacing/display_text.h"
+
 namespace {
 
-kit::FakeDisplay Parse(const std::string& text) {
-    kit::FakeDisplay d;
-    std::string why;
-    EXPECT_TRUE(kit::ParseFakeDisplay(text, "", "the text", &d, &why)) << why;
-    return d;
-}
+using pacing::DisplayOf;
 
 // A log of every refresh of the display that reaches the game over its run, as a window writes
 // it, with the frames `shown` puts on each (by the display's count, from 1).
@@ -80,7 +77,7 @@ TEST(PaceJudge, NamesWhatBreaksTheRule) {
          "a freeze"},
     };
     for (const auto& c : cases) {
-        const kit::FakeDisplay d = Parse(c.display);
+        const kit::FakeDisplay d = DisplayOf(c.display);
         const pacing::Judged j = pacing::Judge(&d, LogOf(d, c.shown));
         const std::string broken = Broken(j);
         if (*c.broken == '\0') {
@@ -95,7 +92,7 @@ TEST(PaceJudge, NamesWhatBreaksTheRule) {
 // A present that returned at once shows its picture at the next refresh: a frame there too is
 // two on one refresh.
 TEST(PaceJudge, PlacesAPresentThatReturnedAtOnceOnTheNextRefresh) {
-    const kit::FakeDisplay d = Parse("60 Hz\n");
+    const kit::FakeDisplay d = DisplayOf("60 Hz\n");
     std::vector<pacing::Seen> log = LogOf(d, [](long) { return 1; });
     log.insert(log.begin() + 300, {log[299].ms + 0.05, 1});
     const pacing::Judged j = pacing::Judge(&d, log);
