@@ -305,8 +305,9 @@ double NextFakeRefresh(FakeRefresh* f, double nowMs) {
     const FakeEvent e = PresentOnFake(f, at);
     f->presented = true;
     f->presentAtMs = e.atMs;
-    f->presentReadMs = e.readingMs;
-    return e.readingMs;
+    // A reading early by its jitter after a sleep must not take the game's clock back.
+    f->presentReadMs = std::max(e.readingMs, nowMs);
+    return f->presentReadMs;
 }
 
 }  // namespace kit
