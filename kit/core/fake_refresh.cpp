@@ -40,6 +40,25 @@ bool HasInterval(const FakeDisplay& d) {
                        [](const FakeDisplay::Step& s) { return s.intervalMs > 0.0; });
 }
 
+// The run of fast presents the walk stands at joins the events ahead, and the walk passes it;
+// true for a run that lasts for ever (the last entry).
+bool PassFastRun(FakeRefresh* f) {
+    const FakeDisplay& d = f->display;
+    FakeEvent run;
+    run.atMs = f->started ? f->lastMs : -1e300;
+    run.readingMs = run.atMs;
+    run.fastRun = f->step + 1 == d.steps.size() && !d.again ? -1 : d.steps[f->step].count;
+    run.step = static_cast<int>(f->step);
+    run.pass = f->pass;
+    f->ahead.push_back(run);
+    if (run.fastRun < 0) {
+        return true;
+    }
+    ++f->step;
+    f->used = 0;
+    return false;
+}
+
 // The interval to the next refresh; 0 where the list has none left (fast presents from then
 // on). Runs of fast presents met on the way join the events ahead.
 double TakeInterval(FakeRefresh* f) {
@@ -70,18 +89,9 @@ double TakeInterval(FakeRefresh* f) {
         }
         const FakeDisplay::Step& s = d.steps[f->step];
         if (s.intervalMs == 0.0) {
-            FakeEvent run;
-            run.atMs = f->started ? f->lastMs : -1e300;
-            run.readingMs = run.atMs;
-            run.fastRun = f->step + 1 == d.steps.size() && !d.again ? -1 : s.count;
-            run.step = static_cast<int>(f->step);
-            run.pass = f->pass;
-            f->ahead.push_back(run);
-            if (run.fastRun < 0) {
+            if (PassFastRun(f)) {
                 return 0.0;
             }
-            ++f->step;
-            f->used = 0;
             f->stepFromMs = displayMs;
             continue;
         }
@@ -122,7 +132,7 @@ bool Generate(FakeRefresh* f) {
     if (!f->started && d.hasStart) {
         // Fast presents before the first refresh come first.
         while (f->step < d.steps.size() && d.steps[f->step].intervalMs == 0.0) {
-            if (TakeInterval(f) == 0.0 && f->ahead.back().fastRun < 0) {
+            if (PassFastRun(f)) {
                 f->ended = true;
                 return false;
             }

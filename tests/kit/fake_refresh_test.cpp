@@ -79,6 +79,9 @@ TEST(FakeDisplay, WalksItsIntervalsRatesAndRepeats) {
     EXPECT_EQ(Refreshes("start 100 ms\n100 Hz for 0.02 s\n50 Hz\n", 4),
               (std::vector<double>{100, 110, 120, 140}));
     EXPECT_EQ(Refreshes("10 ms\n30 ms\nagain\n", 5), (std::vector<double>{10, 40, 50, 80, 90}));
+    // Presents that return at once take no interval.
+    EXPECT_EQ(Refreshes("start 5 ms\nfast 3\n10 ms x 2\n1 ms\n", 4),
+              (std::vector<double>{5, 15, 25, 26}));
     // Missed refreshes and a stall never reach the game; the display goes on.
     EXPECT_EQ(Refreshes("10 ms\nmiss every 3\n", 6), (std::vector<double>{10, 20, 0, 40, 50, 0}));
     EXPECT_EQ(Refreshes("10 ms\nstall 0.02 s at 0.02 s\n", 5),
