@@ -26,7 +26,8 @@
 //                        begins somewhere within its grain)
 //   miss every N         every Nth refresh never reaches the game
 //   stall S s at T s     no refresh reaches the game for S seconds (60 at most) from T
-//   fail S s at T s      presents fail for S seconds (60 at most) from T
+//   fail S s at T s      presents fail for S seconds (60 at most) from T, for a present that
+//                        asks (FakePresentFails)
 //   seed N               where the jitter and the random intervals start
 // And for the tests that run a row: "work MS[-MS] ms" (the frame's own work, where a test
 // models it), "run S s" (how long, 14 s), "settle S s" (how long the pace may take to settle at
