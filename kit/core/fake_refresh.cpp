@@ -312,10 +312,14 @@ double NextFakeRefresh(FakeRefresh* f, double nowMs) {
     }
     // The game's clock reads the last refresh as it was read; time since then is time.
     const double at = f->presented ? f->presentAtMs + (nowMs - f->presentReadMs) : nowMs;
-    const FakeEvent e = PresentOnFake(f, at);
+    FakeEvent e = PresentOnFake(f, at);
+    // A refresh read early by its jitter, before the clock's now, went by while the game was
+    // busy: the game's clock never goes back.
+    while (e.fastRun == 0 && e.readingMs <= nowMs) {
+        e = PresentOnFake(f, e.atMs);
+    }
     f->presented = true;
     f->presentAtMs = e.atMs;
-    // A reading early by its jitter after a sleep must not take the game's clock back.
     f->presentReadMs = std::max(e.readingMs, nowMs);
     return f->presentReadMs;
 }
