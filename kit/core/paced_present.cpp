@@ -95,7 +95,7 @@ void HoldFrame(PacedPresent* p) {
     double at = p->fake.on ? WaitFakeRefresh(p) : NowMs(*p);
     if (p->onFloor) {
         // The floor paced this frame; one more present says whether the wait is back.
-        NoteUnpacedFrame(&p->pacer, at);
+        p->pacer.UnpacedFrame(at);
         Note(p, at, true);
         double again = 0.0;
         if (!ShowAgain(p, &again) || again - at < kNoWaitMs) {
@@ -105,12 +105,12 @@ void HoldFrame(PacedPresent* p) {
         at = again;
     }
     for (;;) {
-        const bool runs = PaceRefresh(&p->pacer, at);
+        const bool runs = p->pacer.Refresh(at);
         Note(p, at, runs);
         if (runs) {
             return;
         }
-        if (p->pacer.fastInRow >= kNoWaitsForFloor || !ShowAgain(p, &at)) {
+        if (p->pacer.FastInRow() >= kNoWaitsForFloor || !ShowAgain(p, &at)) {
             p->onFloor = true;
             return;
         }

@@ -1,11 +1,10 @@
-// The paced present, the kit core's one duty of pacing: where a window's present can wait for
-// the display's refresh, the game's frame is held there, refresh after refresh, until the one
-// the pacer picks, and the frame loop's 16 ms floor is kept from breaking that beat. Presents
+// The paced present: where a window's present can wait for the display's refresh, the game's
+// frame is held there, refresh after refresh, until the one the pacer picks (the pace:
+// kit/core/pacer.h), and the frame loop's 16 ms floor is kept from breaking that beat. Presents
 // that do not wait (no compositor, a window not yet shown or covered, a failed present) put the
-// frame loop's floor on for as long as they last: each frame then asks the present once more,
-// and the beat is found again as soon as it waits. A backend gives its clock, a present that
-// shows the frame again, its sleep and where its refreshes come from (RefreshSource).
-// BRAKKA_FAKE_REFRESH (kit/core/fake_refresh.h) stands in a made-up display;
+// floor on for as long as they last: each frame then asks the present once more. A backend gives
+// its clock, a present that shows the frame again, its sleep and where its refreshes come from
+// (RefreshSource). BRAKKA_FAKE_REFRESH (kit/core/fake_refresh.h) stands in a made-up display;
 // BRAKKA_REFRESH_LOG=PATH writes a line for every refresh the present saw: its time in ms, the
 // game's frames shown since the line before (0 or 1), and 1 when the game's next frame runs
 // after it, else 0. Where nothing paces the present, a line for every frame: "MS 1 1".

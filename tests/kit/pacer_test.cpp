@@ -175,15 +175,14 @@ class Display {
 std::vector<pacing::ShownFrame> RunPage(const Row& row, Display* display) {
     std::mt19937 random(31);
     std::uniform_real_distribution<double> work(row.workFromMs, row.workToMs);
-    kit::Pacer pacer;
-    pacer.eachCallARefresh = true;
+    kit::Pacer pacer(true);
     std::vector<pacing::ShownFrame> frames;
     double now = 0.0;
     long index = 0;
     while (display->Seconds(now) < row.seconds) {
         const double at = display->NextRefresh(now, &index);
         now = at;
-        if (kit::PaceRefresh(&pacer, display->ReadRefresh(at, index))) {
+        if (pacer.Refresh(display->ReadRefresh(at, index))) {
             // Shown at the next refresh.
             frames.push_back({display->Seconds(at), index + 1});
             now += work(random);
@@ -606,9 +605,9 @@ TEST(PacerNoWait, APresentThatNeverWaitsFallsBackToTheFloor) {
 // One time given twice is one refresh, however new the pacer.
 TEST(Pacer, OneTimeTwiceIsOneRefresh) {
     kit::Pacer pacer;
-    EXPECT_TRUE(kit::PaceRefresh(&pacer, 1000.0));
-    EXPECT_TRUE(kit::PaceRefresh(&pacer, 1050.0));
-    EXPECT_FALSE(kit::PaceRefresh(&pacer, 1050.0));
+    EXPECT_TRUE(pacer.Refresh(1000.0));
+    EXPECT_TRUE(pacer.Refresh(1050.0));
+    EXPECT_FALSE(pacer.Refresh(1050.0));
 }
 
 }  // namespace
