@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "kit/core/fake_refresh.h"
+#include "kit/core/frame_delay.h"
 #include "kit/core/pacer.h"
 
 namespace kit {
@@ -35,6 +36,7 @@ struct RefreshSource {
 
 struct PacedPresent {
     Pacer pacer;
+    FrameDelay delay;
     RefreshSource source;
     FakeRefresh fake;
     double virtualMs = 0.0;
@@ -44,14 +46,18 @@ struct PacedPresent {
     int framesShown = 0;
 };
 
-// Called by InitKit once the window is open. Reads BRAKKA_FAKE_REFRESH and BRAKKA_REFRESH_LOG
-// for a window; a bad BRAKKA_FAKE_REFRESH is said on stderr and ignored.
+// Called by InitKit once the window is open. Reads BRAKKA_FAKE_REFRESH, BRAKKA_REFRESH_LOG and
+// BRAKKA_FRAME_DELAY (kit/core/frame_delay.h) for a window; a bad BRAKKA_FAKE_REFRESH is said on
+// stderr and ignored.
 void StartPacing(PacedPresent* p, const RefreshSource& source);
 // Called by EndKit.
 void StopPacing(PacedPresent* p);
 
+// Called by PresentFrame before the backend presents: the end of the frame's own work.
+void BeginPresent(PacedPresent* p);
 // Called by PresentFrame once the backend showed the frame: holds it until the refresh the
-// pacer picks for the next frame, where the present keeps step with one.
+// pacer picks for the next frame, where the present keeps step with one, and then for the frame
+// delay, so that the frame loop reads the keys as late as the next frame's work allows.
 void HoldFrame(PacedPresent* p);
 // Called by SleepMilliseconds: returns at once while the present keeps the display's beat, moves
 // the virtual clock, or sleeps.

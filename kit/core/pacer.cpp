@@ -308,6 +308,7 @@ void Pacer::Restart(double nowMs, bool keepBeat) {
 }
 
 bool Pacer::Refresh(double nowMs) {
+    lastOnBeat_ = false;
     const double step = nowMs - lastReadMs_;
     if (!seen_ || step < 0.0 || step > kStallMs + noiseMs_) {
         Restart(nowMs, seen_);
@@ -321,6 +322,7 @@ bool Pacer::Refresh(double nowMs) {
     }
     fastInRow_ = 0;
     if (Place(nowMs)) {
+        lastOnBeat_ = true;
         return RunByCount();
     }
     // Off the beat: the reading stands for itself, and the frames' places on the beat with it.
@@ -335,12 +337,13 @@ void Pacer::UnpacedFrame(double nowMs) {
     Restart(nowMs, false);
 }
 
-bool Pacer::NextFrameRefresh(double* periodMs, double* atMs) const {
-    if (!locked_) {
+bool Pacer::NextRefresh(double* periodMs, double* atMs) const {
+    // A beat only lately found, or whose readings fell off it lately, may be a rate gone.
+    if (!lastOnBeat_ || offBeat_ != 0 || beatAge_ < kReadingsForBeat) {
         return false;
     }
     *periodMs = Period();
-    *atMs = BeatAt(std::max(nextFrame_, index_ + 1.0));
+    *atMs = BeatAt(index_ + 1.0);
     return true;
 }
 

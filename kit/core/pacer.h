@@ -32,8 +32,8 @@ class Pacer {
     // Readings in a row that came too soon after the one before to be a refresh of their own:
     // a present that did not wait.
     int FastInRow() const { return fastInRow_; }
-    // Where there is a beat: its period and the time of the refresh the next frame is due on.
-    bool NextFrameRefresh(double* periodMs, double* atMs) const;
+    // Where the last reading sat on a beat: its period and when the refresh after it comes.
+    bool NextRefresh(double* periodMs, double* atMs) const;
 
   private:
     static constexpr int kRing = 16;
@@ -74,6 +74,7 @@ class Pacer {
     double sxy_ = 0.0;
     double fitFromMs_ = 0.0;
     std::uint32_t offBeat_ = 0;
+    bool lastOnBeat_ = false;
     // Readings since the beat was seeded, and beats lost in a row that soon.
     int beatAge_ = 0;
     int youngLosses_ = 0;

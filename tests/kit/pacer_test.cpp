@@ -283,6 +283,7 @@ std::vector<pacing::ShownFrame> RunDesktop(const Row& row, Display* display, int
     std::int32_t lastFrameEnd = ms();
     while (display->Seconds(d.now) < row.seconds) {
         d.now += work(random);
+        kit::BeginPresent(&paced);
         if (row.burst == Burst::kElevenMidRun && !midRunDone && display->Seconds(d.now) >= 5.0) {
             midRunDone = true;
             midRunLeft = 11;
