@@ -55,7 +55,9 @@ int ClearDrawTarget();
 // Called by Run every frame after the screen's handler. Shows the back screen in the window.
 // Where the present can keep step with the display's vertical blank, it holds the frame there,
 // refresh after refresh, until the one the kit picks for the next frame (the pace:
-// kit/core/pacer.h). Where there is no vertical blank it returns at once and the frame loop's
+// kit/core/pacer.h), and then as long as the next frame's work allows, so that the next
+// PumpMessages reads the keys just in time for the refresh after (kit/core/frame_delay.h).
+// Where there is no vertical blank it returns at once and the frame loop's
 // 16 ms floor paces the game. 0, or -1 once the window has been closed or when presenting fails
 // (the frame goes on either way).
 int PresentFrame();
