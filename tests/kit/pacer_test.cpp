@@ -44,8 +44,7 @@ std::vector<pacing::Seen> RunPage(const kit::FakeDisplay& d) {
     std::mt19937 random(31);
     std::uniform_real_distribution<double> work(d.workFromMs, d.workToMs);
     kit::FakeRefresh fake = kit::StartFakeRefresh(d);
-    kit::Pacer pacer;
-    pacer.eachCallARefresh = true;
+    kit::Pacer pacer(true);
     std::vector<pacing::Seen> log;
     double busyUntil = -1e300;
     kit::FakeEvent e;
@@ -53,7 +52,7 @@ std::vector<pacing::Seen> RunPage(const kit::FakeDisplay& d) {
         if (e.fastRun != 0 || !e.reachesGame || e.atMs <= busyUntil) {
             continue;
         }
-        const bool runs = kit::PaceRefresh(&pacer, e.readingMs);
+        const bool runs = pacer.Refresh(e.readingMs);
         log.push_back({e.readingMs, runs ? 1 : 0});
         if (runs) {
             busyUntil = e.atMs + work(random);
@@ -119,6 +118,7 @@ std::vector<pacing::Seen> RunDesktop(const kit::FakeDisplay& display, int* prese
     std::int32_t lastFrameEnd = ms();
     while (kit::FakeSeconds(display, d.now) < display.runS) {
         d.now += work(random);
+        kit::BeginPresent(&paced);
         WaitForDisplay(&d);
         // The frame's picture reaches the display at the refresh the present returned at, or,
         // returned at once, at the next.
@@ -246,9 +246,9 @@ TEST(PacerNoWait, APresentThatNeverWaitsFallsBackToTheFloor) {
 // One time given twice is one refresh, however new the pacer.
 TEST(Pacer, OneTimeTwiceIsOneRefresh) {
     kit::Pacer pacer;
-    EXPECT_TRUE(kit::PaceRefresh(&pacer, 1000.0));
-    EXPECT_TRUE(kit::PaceRefresh(&pacer, 1050.0));
-    EXPECT_FALSE(kit::PaceRefresh(&pacer, 1050.0));
+    EXPECT_TRUE(pacer.Refresh(1000.0));
+    EXPECT_TRUE(pacer.Refresh(1050.0));
+    EXPECT_FALSE(pacer.Refresh(1050.0));
 }
 
 }  // namespace
