@@ -49,7 +49,6 @@ bool PassFastRun(FakeRefresh* f) {
     run.readingMs = run.atMs;
     run.fastRun = f->step + 1 == d.steps.size() && !d.again ? -1 : d.steps[f->step].count;
     run.step = static_cast<int>(f->step);
-    run.pass = f->pass;
     f->ahead.push_back(run);
     if (run.fastRun < 0) {
         return true;
@@ -150,7 +149,6 @@ bool Generate(FakeRefresh* f) {
     f->lastMs = e.atMs;
     e.index = ++f->count;
     e.step = static_cast<int>(std::min(f->step, d.steps.empty() ? 0 : d.steps.size() - 1));
-    e.pass = f->pass;
     const double displayMs = e.atMs - OriginMs(d);
     e.reachesGame =
         !(d.missEvery > 0 && e.index % d.missEvery == 0) && !Within(d.stalls, displayMs);

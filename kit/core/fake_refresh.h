@@ -83,8 +83,7 @@ struct FakeEvent {
     bool reachesGame = true;
     long index = 0;    // the display's count of its refreshes, from 1
     long fastRun = 0;  // a run of fast presents starts here: how many (-1: all from then on)
-    int step = 0;      // the entry and the pass through the list it came from
-    long pass = 0;
+    int step = 0;      // the entry it came from
 };
 
 struct FakeRefresh {

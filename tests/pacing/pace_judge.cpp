@@ -48,7 +48,8 @@ struct Run {
     double endS = 0.0;
 };
 
-// How many intervals a step of the description lasts, in ms; the last one lasts for ever.
+// Whether a step of the description keeps its rate a second or more: the rate of a stretch,
+// not a moment of it. The last one lasts for ever.
 bool LongStep(const kit::FakeDisplay& d, int step) {
     const kit::FakeDisplay::Step& s = d.steps[static_cast<std::size_t>(step)];
     bool last = !d.again;
