@@ -308,18 +308,9 @@ double NextFakeRefresh(FakeRefresh* f, double nowMs) {
         // Just past a tick, floating error must not make it the one waited for.
         return (std::floor(nowMs / f->periodMs + 1e-6) + 1.0) * f->periodMs;
     }
-    // The game's clock reads the last refresh as it was read; time since then is time.
-    const double at = f->presented ? f->presentAtMs + (nowMs - f->presentReadMs) : nowMs;
-    FakeEvent e = PresentOnFake(f, at);
-    // A refresh read early by its jitter, before the clock's now, went by while the game was
-    // busy: the game's clock never goes back.
-    while (e.fastRun == 0 && e.readingMs <= nowMs) {
-        e = PresentOnFake(f, e.atMs);
-    }
-    f->presented = true;
-    f->presentAtMs = e.atMs;
-    f->presentReadMs = std::max(e.readingMs, nowMs);
-    return f->presentReadMs;
+    // The virtual clock is the display's: a reading late by its jitter moved it on, as the time
+    // taken to read it would; one early does not take it back.
+    return std::max(PresentOnFake(f, nowMs).readingMs, nowMs);
 }
 
 }  // namespace kit

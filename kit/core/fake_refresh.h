@@ -104,10 +104,6 @@ struct FakeRefresh {
     bool lateDone = false;
     std::uint64_t random = 0;
     long fastLeft = 0;
-    // The last refresh a present returned at, as it happened and as it was read.
-    double presentAtMs = 0.0;
-    double presentReadMs = 0.0;
-    bool presented = false;
 };
 
 // Reads a description (the text of a file; row: the row of a file of rows, or empty for a file
@@ -140,8 +136,8 @@ double ReadFakeClock(const FakeRefresh& fake, double ms);
 // the description count from there.
 double FakeSeconds(const FakeDisplay& display, double ms);
 
-// For the paced present: the time of the made-up display's first refresh after nowMs on the
-// game's clock, as that clock reads it.
+// For the paced present: the made-up display's first refresh after nowMs that reaches the game
+// (or a present that returns at once), as the game's clock reads it, never before nowMs.
 double NextFakeRefresh(FakeRefresh* fake, double nowMs);
 
 }  // namespace kit
