@@ -6,22 +6,22 @@
 # the kit pacer's whole table of them, and the CPU the game takes in the background.
 # - page: the browser build in headless Chromium on a virtual display (bench/web_pacing.js);
 # - Linux and Windows: the game in a real window (Xvfb; Wine in Xvfb) whose present waits for a
-#   made-up display on a virtual clock (BRAKKA_FAKE_REFRESH=HZ/virtual or list:PATH), its
-#   refresh log read by tests/pacing/refresh_figures.awk, which also gives each verdict; the
-#   Windows rows need scripts/build-windows.sh --test first (its Wine prefix);
+#   made-up display on a virtual clock (BRAKKA_FAKE_REFRESH=list:PATH#ROW); the Windows rows
+#   need scripts/build-windows.sh --test first (its Wine prefix);
 # - no vertical blank (the headless kit; a window without vsync): the 16 ms floor alone;
 # - the pacer's table: tests/kit/pacer_test, every row's figures and whether it keeps the rule;
 # - the background: the game's own CPU time (the scheduler's count) over 5 s with another window
 #   in front, beside a bare sleeper waking every 25 ms as the game's focus wait does.
-# Each rate measured over 10 virtual seconds after half a second's settling; a sequence over
-# 10 s from 2 s after its change. A row passes at 60 frames a second within 1% from 60 Hz up and
-# one frame a refresh below. The last line is "bench: N passed, M failed".
+# Every backend runs the same rows of the pacer's table (tests/displays/table.txt) and the pace
+# judge (tests/pacing/pace_judge.h, the program pace-judge) gives each figure and verdict: 60
+# frames a second within 1% from 60 Hz up and one frame a refresh below, over 10 s from 2 s in
+# and from 2 s after a change. The last line is "bench: N passed, M failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rates=(50 60 75 90 100 120 144 165 240)
 # The page before, as measured (display Hz -> frames a second).
 before=(50 60 37.5 45 50 60 48 55 60)
-figures_awk="$root/tests/pacing/refresh_figures.awk"
+table="$root/tests/displays/table.txt"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/x_session.sh"
 scratch_folder pacing-bench
@@ -32,13 +32,14 @@ echo "== building (Release) in build-bench and build-web"
 build="$root/build-bench"
 if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=sdl \
         -DBRAKKA_TESTS=ON >"$work/build.log" 2>&1 ||
-    ! cmake --build "$build" -j 2 --target brakka brakka_headless_pace run_data pacer_test \
+    ! cmake --build "$build" -j 2 --target brakka brakka_headless_pace run_data pacer_test pace-judge \
         >>"$work/build.log" 2>&1; then
     cat "$work/build.log" >&2
     echo "bench: the build failed" >&2
     exit 1
 fi
-if ! bash "$root/scripts/build-web.sh" web_site >"$work/web-build.log" 2>&1 ||
+judge="$build/tests/pacing/pace-judge"
+if ! bash "$root/scripts/build-web.sh" web_site pace-judge >"$work/web-build.log" 2>&1 ||
     ! ensure_page_driver "$root/build-web/driver" >>"$work/web-build.log" 2>&1; then
     cat "$work/web-build.log" >&2
     echo "bench: the browser build failed" >&2
@@ -48,41 +49,46 @@ mkdir -p "$work/game"
 cp "$root"/data/vorn* "$work/game/"
 
 declare -A fps gaps verdict
-# note_figures BACKEND HZ FPS SHORTEST LONGEST MOST SHORTEST_MS LONGEST_MS VERDICT...
-note_figures() {
-    fps[$1,$2]="$3"
-    gaps[$1,$2]="$4-$5"
-    local rest="${*:9}"
-    verdict[$1,$2]="$([ "$rest" = ok ] && echo PASS || echo FAIL)"
+# note_judged BACKEND HZ: the figures of the judge's verdicts in $judged (the fewest frames a
+# second and the gaps in refreshes of the first stretch) and whether the row passed.
+note_judged() {
+    fps[$1,$2]="$(sed -n 's/^frames a second [^:]*: \([0-9.]*\)-.*/\1/p' <<<"$judged" | head -1)"
+    gaps[$1,$2]="$(sed -n 's/^gaps [^:]*: \([0-9]*-[0-9]*\) refreshes.*/\1/p' <<<"$judged" | head -1)"
+    verdict[$1,$2]="$(grep -qx 'pace: ok' <<<"$judged" && echo PASS || echo FAIL)"
 }
 
 echo "== the page on a virtual display"
+rows=()
+for hz in "${rates[@]}"; do rows+=("${hz}hz"); done
 NODE_PATH="$root/build-web/driver/node_modules" node "$root/bench/web_pacing.js" \
-    --site "$root/build-web/site" --chromium "$(command -v chromium)" --rates "${rates[*]}" \
-    >"$work/page.txt" || echo "the page bench failed" >&2
-while read -r hz f shortest longest most; do
-    note_figures page "$hz" "$f" "$shortest" "$longest" "$most" - - \
-        "$(awk -v fps="$f" -v shortest="$shortest" -v longest="$longest" -v most="$most" \
-            -v hz="$hz" -v even=1 -f "$figures_awk")"
-done <"$work/page.txt"
+    --site "$root/build-web/site" --rows "${rows[*]}" >"$work/page.txt" ||
+    echo "the page bench failed" >&2
+for hz in "${rates[@]}"; do
+    judged="$(sed -n "/^== ${hz}hz\$/,/^pace: /p" "$work/page.txt")"
+    note_judged page "$hz"
+done
 
 log_holds() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
-# run_paced BACKEND NAME FAKE LOG_PATH_FOR_GAME LINES COMMAND...: the game started by COMMAND in
-# its folder on BRAKKA_FAKE_REFRESH=FAKE until its log holds LINES lines, then ended (TERM).
+# run_paced BACKEND ROW COMMAND...: the game started by COMMAND in its folder on the row of the
+# table until its log holds a refresh for each of the row's virtual seconds at its fastest
+# rate, then ended (TERM); the judge's verdicts in $judged.
 run_paced() {
-    local backend="$1" name="$2" fake="$3" game_log="$4" lines="$5"
-    shift 5
-    log="$work/$backend-$name.log"
+    local backend="$1" row="$2" lines
+    shift 2
+    lines="$("$judge" --refreshes "$table#$row" | grep -c '^[0-9]')"
+    log="$work/$backend-$row.log"
     rm -f "$log"
-    (cd "$work/game" && BRAKKA_FAKE_REFRESH="$fake" BRAKKA_REFRESH_LOG="$game_log" \
+    (cd "$work/game" && BRAKKA_FAKE_REFRESH="$(list_path "$backend" "$table#$row")" \
+        BRAKKA_REFRESH_LOG="$(log_path "$backend" "$row")" \
         exec "$@" >"$work/$backend.out" 2>&1) &
     game_pid=$!
     # Without the focus the game stands still: the window manager gives a new window it.
     if within 90 log_holds "$log" "$lines"; then :; else
-        echo "   $backend $name: no $lines refreshes" >&2
+        echo "   $backend $row: no $lines refreshes" >&2
     fi
     stop_process "$game_pid"
     game_pid=""
+    judged="$("$judge" --display "$table#$row" "$log" 2>&1)"
 }
 # log_path BACKEND NAME: the log's path as the game sees it.
 log_path() {
@@ -91,39 +97,24 @@ log_path() {
 list_path() {
     if [ "$1" = windows ]; then printf 'list:Z:%s' "$2" | tr / '\\'; else echo "list:$2"; fi
 }
-# paced BACKEND HZ COMMAND...: a steady made-up HZ refresh, 11 virtual seconds.
+# paced BACKEND HZ COMMAND...: the row of a steady HZ.
 paced() {
     local backend="$1" hz="$2"
     shift 2
-    run_paced "$backend" "$hz" "$hz/virtual" "$(log_path "$backend" "$hz")" $((11 * hz)) "$@"
-    local figures
-    figures="$(awk -v hz="$hz" -v even=1 -f "$figures_awk" "$log" 2>/dev/null)" || return
-    # shellcheck disable=SC2086
-    note_figures "$backend" "$hz" $figures
+    run_paced "$backend" "${hz}hz" "$@"
+    note_judged "$backend" "$hz"
 }
 
-printf 'fast 11\n6.944444 x 100000\n' >"$work/burst.txt"
-printf '16.666667 x 720\n6.944444 x 100000\n' >"$work/jump.txt"
+sequence_rows=(144hz-after-11-fast-presents 60hz-then-144hz)
 declare -A sequences
-# sequence_row BACKEND LABEL SETTLE SECONDS HZ: a row of the sequences' table from $log.
-sequence_row() {
-    local figures
-    figures="$(awk -v settle="$3" -v seconds="$4" -v hz="$5" -v even=1 -f "$figures_awk" "$log" \
-        2>/dev/null)" || figures="- - - - - - no frames"
-    sequences[$1,$2]="$figures"
-}
-# sequences BACKEND COMMAND...: the burst, then the jump.
+# sequences BACKEND COMMAND...: the burst, then the jump, each the judge's verdicts.
 sequences() {
-    local backend="$1"
+    local backend="$1" row
     shift
-    run_paced "$backend" burst "$(list_path "$backend" "$work/burst.txt")" \
-        "$(log_path "$backend" burst)" 1700 "$@"
-    sequence_row "$backend" "11 at once, then 144 Hz (2-12 s)" 2 10 144
-    run_paced "$backend" jump "$(list_path "$backend" "$work/jump.txt")" \
-        "$(log_path "$backend" jump)" 2500 "$@"
-    sequence_row "$backend" "60 Hz before the jump (2-11.5 s)" 2 9.5 60
-    sequence_row "$backend" "144 Hz after it (14-24 s)" 14 10 144
-    sequence_row "$backend" "across the jump (11.5-14 s)" 11.5 2.5 0
+    for row in "${sequence_rows[@]}"; do
+        run_paced "$backend" "$row" "$@"
+        sequences[$backend,$row]="$judged"
+    done
 }
 
 declare -A background
@@ -256,22 +247,14 @@ for backend in page linux windows floor; do
     [ "$backend" != floor ] && row "  60 a second (1%), or Hz" "${verdicts[@]}"
 done
 echo
-echo "the sequences of a real machine, on a made-up display, virtual clock"
-printf '  %-36s %-8s %7s %6s %10s %6s  %s\n' "" backend "frames/s" gaps "ms" most verdict
+echo "the sequences of a real machine, on a made-up display, virtual clock: the judge's verdicts"
 for backend in linux windows; do
-    for label in "11 at once, then 144 Hz (2-12 s)" "60 Hz before the jump (2-11.5 s)" \
-        "144 Hz after it (14-24 s)" "across the jump (11.5-14 s)"; do
-        line="${sequences[$backend,$label]:-}"
-        [ -n "$line" ] || continue
-        read -r f shortest longest most shortest_ms longest_ms rest <<<"$line"
-        if [ "$label" = "across the jump (11.5-14 s)" ]; then
-            # No freeze: no gap longer than a 60 Hz frame and a 144 Hz refresh.
-            rest="$(awk -v v="$longest_ms" 'BEGIN { print v <= 1000 / 60 + 1000 / 144 + 0.1 ? "ok" : "a freeze" }')"
-            f="-"
-        fi
-        printf '  %-36s %-8s %7s %6s %10s %6s  %s\n' "$label" "$backend" "$f" \
-            "$shortest-$longest" "$shortest_ms-$longest_ms" "$most" "$rest"
-        if [ "$rest" = ok ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    for row in "${sequence_rows[@]}"; do
+        judged="${sequences[$backend,$row]:-}"
+        [ -n "$judged" ] || continue
+        echo "  $backend, $row"
+        sed 's/^/    /' <<<"$judged"
+        if grep -qx 'pace: ok' <<<"$judged"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
     done
 done
 echo

@@ -1,7 +1,7 @@
-// The game's page in headless Chromium on a virtual display at each rate given, as the page
-// test drives it: a line a rate, "HZ FRAMES_A_SECOND SHORTEST LONGEST MOST" (the gaps between
-// frames in refreshes, the most frames on one refresh) over 10 virtual seconds.
-// node web_pacing.js --site DIR --rates "50 60 ..."
+// The game's page in headless Chromium on made-up displays of the pacer's table, as the page
+// test drives it: for each row, "== ROW", the pace judge's verdicts, and "pace: ok" or
+// "pace: broken".
+// node web_pacing.js --site DIR --rows "50hz 60hz ..."
 'use strict';
 const path = require('path');
 const {paceOnDisplay} = require('../tests/web/display_clock.js');
@@ -17,9 +17,9 @@ async function main() {
   const server = await serve({sites: {'/': path.resolve(args.site)}});
   const site = `http://127.0.0.1:${server.address().port}/`;
   const engine = await openEngine('chromium');
-  for (const hz of args.rates.trim().split(/\s+/).map(Number)) {
-    const f = await paceOnDisplay(() => engine.newPage(), site, [{hz}]);
-    console.log(`${hz} ${f.perSecond.toFixed(2)} ${f.shortest} ${f.longest} ${f.most}`);
+  for (const row of args.rows.trim().split(/\s+/)) {
+    const verdict = await paceOnDisplay(() => engine.newPage(), site, row);
+    console.log(`== ${row}\n${verdict.lines.join('\n')}\npace: ${verdict.ok ? 'ok' : 'broken'}`);
   }
   await engine.close();
   server.close();

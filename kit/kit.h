@@ -54,14 +54,12 @@ int IsKeyDown(int keyCode);
 int ClearDrawTarget();
 // Called by Run every frame after the screen's handler. Shows the back screen in the window.
 // Where the present can keep step with the display's vertical blank, it holds the frame there,
-// refresh after refresh, until the one the kit picks for the next frame: 60 frames a second on
-// any display of 60 Hz or more, as evenly as its rate allows (every 2nd refresh at 120 Hz; 2, 3,
-// 2, 3, 2 at 144 Hz), one a refresh below 60 Hz, never two on one refresh. The rate is learned
-// from the refreshes as a beat, never taken from what the display reports, and followed as it
-// changes. Where there is no vertical blank (no compositor, a window surface without vsync, a
-// vsync that does not wait, a window not yet shown) it returns at once and the frame loop's
-// 16 ms floor paces the game, for as long as that lasts. 0, or -1 once the window has been
-// closed or when presenting fails (the frame goes on either way).
+// refresh after refresh, until the one the kit picks for the next frame (the pace:
+// kit/core/pacer.h), and then as long as the next frame's work allows, so that the next
+// PumpMessages reads the keys just in time for the refresh after (kit/core/frame_delay.h).
+// Where there is no vertical blank it returns at once and the frame loop's
+// 16 ms floor paces the game. 0, or -1 once the window has been closed or when presenting fails
+// (the frame goes on either way).
 int PresentFrame();
 // Called by Run every frame after PresentFrame, twice: to work out the frame's wait and to
 // stamp the frame's end. Milliseconds since the system started, reduced to the low 31 bits. The
@@ -147,11 +145,9 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size);
 
 // Called by the browser page's entry point once StartRun has succeeded, in place of Run's loop,
 // which a page cannot block in. Returns at once; from then on the page calls frame(context) on
-// the display refreshes the kit picks, as PresentFrame holds a frame: 60 a second on any
-// display of 60 Hz or more, as evenly as its rate allows, one a refresh below 60 Hz, never two
-// on one refresh; none while the page is hidden or has lost the focus, and after such a pause
-// the next at once, with nothing made up; until frame returns false; then it calls
-// done(context) once. Only the web backend has it.
+// the display refreshes the kit picks, as PresentFrame holds a frame (kit/core/pacer.h); none
+// while the page is hidden or has lost the focus, and after such a pause the next at once;
+// until frame returns false; then it calls done(context) once. Only the web backend has it.
 void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context);
 // Called by the browser page's entry point before StartRun: the page address's fragment when it
 // names a replay ("#replay=..."), which the game then watches from the title, else nullptr.

@@ -67,7 +67,7 @@ WEB_BUILD_PACKAGES=(cmake ninja-build emscripten libstb-dev vorbis-tools googlet
 WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb openbox)
 # fc-cache (fontconfig) indexes the fonts before the window manager starts.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool x11-utils xfonts-base imagemagick
-               libbenchmark-dev jq libx11-dev desktop-file-utils openbox wmctrl
+               libbenchmark-dev jq libx11-dev libxtst-dev desktop-file-utils openbox wmctrl
                x11-xkb-utils fontconfig)
 # The fuzz targets: clang with libFuzzer, and stb_vorbis (libstb-dev) for the page's sound
 # decoder among them.

@@ -11,12 +11,10 @@
 //   core's (kit/core/focus_wait.h), given what the platform drains and reads; they stand still
 //   in the background with backend::Sleep's own 25 ms sleeps, so that a window in the
 //   background sleeps;
-// - pacing: the core's paced present (kit/core/paced_present.h) holds each frame until the
-//   display refresh the pacer picks, sleeps the frame loop's floor only where the present does
-//   not keep the display's beat, and stands in a made-up display (BRAKKA_FAKE_REFRESH); the
-//   backend gives it its clock, its sleep (Sleep below), a present that waits for a refresh
-//   (Present below) and one that shows the frame again, and says where its refreshes come from
-//   (Refreshes below);
+// - pacing: the core's paced present (kit/core/paced_present.h, the pace in kit/core/pacer.h)
+//   holds each frame; the backend gives it its clock, its sleep (Sleep below), a present that waits
+//   for a refresh (Present below) and one that shows the frame again, and says where its refreshes
+//   come from (Refreshes below);
 // - sound: its device pulls the kit's mixer through kit::MixOutput, or, where the platform
 //   plays each voice itself, takes each sound's samples through kit::SoundSamples
 //   (kit/core/ops_sound.h);

@@ -82,6 +82,7 @@ int PresentFrame() {
         return -1;
     }
     const kit::Screen& back = kit::BackScreen();
+    kit::BeginPresent(&kit::WindowPacing());
     const int result = backend::Present(back.pixels.data(), back.width, back.height);
     // The frame stays up until the refresh the pacer picks for the next one.
     if (result == 0) {

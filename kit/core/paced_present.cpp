@@ -1,6 +1,7 @@
 // Holding each presented frame until the refresh the pacer picks.
 #include "kit/core/paced_present.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@ namespace {
 // the frame loop's floor takes over.
 constexpr double kNoWaitMs = 0.5;
 constexpr int kNoWaitsForFloor = 3;
+constexpr int kProbeEvery = 30;
 
 double NowMs(const PacedPresent& p) {
     return p.fake.virtualClock ? p.virtualMs : p.source.clockMs();
@@ -55,6 +57,58 @@ bool MayWait(const PacedPresent& p) {
     return p.source.window && (p.fake.on || p.source.presentWaits);
 }
 
+void WaitUntil(PacedPresent* p, double ms) {
+    if (p->fake.virtualClock) {
+        p->virtualMs = std::max(p->virtualMs, ms);
+        return;
+    }
+    // Half of what is left at a time: a sleep overruns, and the time read just after a present
+    // may be off by a little.
+    for (double left = ms - p->source.clockMs(); left >= 1.0; left = ms - p->source.clockMs()) {
+        p->source.sleepMs(std::max(1, static_cast<int>(left / 2.0)));
+    }
+}
+
+// The frame delay: after the refresh the next frame runs on, a wait, so that it starts as late
+// as its work allows and still makes the refresh that shows it.
+void DelayNextFrame(PacedPresent* p) {
+    FrameDelay& d = p->delay;
+    double target = 0.0;
+    if (!d.on || !p->pacer.NextRefresh(&d.periodMs, &target)) {
+        return;
+    }
+    // The pacer sees the display only where presents return: a delayed frame's lands where the
+    // beat says, even where the rate has changed (three 144 Hz refreshes and two look like
+    // one of 60 Hz). One frame in kProbeEvery is not delayed, and its present shows whether
+    // the refresh after it still comes where the beat says.
+    if (++d.sinceProbe >= kProbeEvery) {
+        d.sinceProbe = 0;
+        return;
+    }
+    const double now = NowMs(*p);
+    // The wait may overrun, as a busy machine's sleep does: the frame is measured from where it
+    // should have started, so that the overrun counts in its need.
+    d.wokeMs = DelayedStart(d, now, target);
+    WaitUntil(p, d.wokeMs);
+    d.wokeMs = std::min(d.wokeMs, NowMs(*p));
+    d.presentFromMs = NowMs(*p);
+    d.targetMs = target;
+    d.underWay = true;
+}
+
+// The delayed frame's measure, as its present returns (shownMs) and the first refresh after it
+// comes (at): the frame's work, the present's own cost where it does not wait for the refresh,
+// and whether the picture missed the refresh it aimed at.
+void MeasureDelayedFrame(PacedPresent* p, double shownMs, double at) {
+    FrameDelay& d = p->delay;
+    if (!d.underWay) {
+        return;
+    }
+    d.underWay = false;
+    const double work = (p->fake.on ? shownMs : d.presentFromMs) - d.wokeMs;
+    NoteDelayedFrame(&d, work, at > d.targetMs + d.periodMs / 2);
+}
+
 }  // namespace
 
 void StartPacing(PacedPresent* p, const RefreshSource& source) {
@@ -69,6 +123,8 @@ void StartPacing(PacedPresent* p, const RefreshSource& source) {
         std::fprintf(stderr, "brakka: %s; ignored\n", why.c_str());
         p->fake = FakeRefresh{};
     }
+    const char* delay = std::getenv("BRAKKA_FRAME_DELAY");
+    p->delay.on = delay == nullptr || std::string(delay) != "off";
     const char* log = std::getenv("BRAKKA_REFRESH_LOG");
     if (log != nullptr && *log != '\0') {
         // Binary: the same lines on every system, "\n" alone at their end.
@@ -83,6 +139,12 @@ void StopPacing(PacedPresent* p) {
     }
 }
 
+void BeginPresent(PacedPresent* p) {
+    if (p->delay.underWay) {
+        p->delay.presentFromMs = NowMs(*p);
+    }
+}
+
 void HoldFrame(PacedPresent* p) {
     ++p->framesShown;
     if (!MayWait(*p)) {
@@ -92,10 +154,12 @@ void HoldFrame(PacedPresent* p) {
         return;
     }
     // A real present has already waited for its refresh; a made-up one is waited for here.
-    double at = p->fake.on ? WaitFakeRefresh(p) : NowMs(*p);
+    const double shown = NowMs(*p);
+    double at = p->fake.on ? WaitFakeRefresh(p) : shown;
+    MeasureDelayedFrame(p, shown, at);
     if (p->onFloor) {
         // The floor paced this frame; one more present says whether the wait is back.
-        NoteUnpacedFrame(&p->pacer, at);
+        p->pacer.UnpacedFrame(at);
         Note(p, at, true);
         double again = 0.0;
         if (!ShowAgain(p, &again) || again - at < kNoWaitMs) {
@@ -105,12 +169,13 @@ void HoldFrame(PacedPresent* p) {
         at = again;
     }
     for (;;) {
-        const bool runs = PaceRefresh(&p->pacer, at);
+        const bool runs = p->pacer.Refresh(at);
         Note(p, at, runs);
         if (runs) {
+            DelayNextFrame(p);
             return;
         }
-        if (p->pacer.fastInRow >= kNoWaitsForFloor || !ShowAgain(p, &at)) {
+        if (p->pacer.FastInRow() >= kNoWaitsForFloor || !ShowAgain(p, &at)) {
             p->onFloor = true;
             return;
         }

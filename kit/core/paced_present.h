@@ -1,11 +1,10 @@
-// The paced present, the kit core's one duty of pacing: where a window's present can wait for
-// the display's refresh, the game's frame is held there, refresh after refresh, until the one
-// the pacer picks, and the frame loop's 16 ms floor is kept from breaking that beat. Presents
+// The paced present: where a window's present can wait for the display's refresh, the game's
+// frame is held there, refresh after refresh, until the one the pacer picks (the pace:
+// kit/core/pacer.h), and the frame loop's 16 ms floor is kept from breaking that beat. Presents
 // that do not wait (no compositor, a window not yet shown or covered, a failed present) put the
-// frame loop's floor on for as long as they last: each frame then asks the present once more,
-// and the beat is found again as soon as it waits. A backend gives its clock, a present that
-// shows the frame again, its sleep and where its refreshes come from (RefreshSource).
-// BRAKKA_FAKE_REFRESH (kit/core/fake_refresh.h) stands in a made-up display;
+// floor on for as long as they last: each frame then asks the present once more. A backend gives
+// its clock, a present that shows the frame again, its sleep and where its refreshes come from
+// (RefreshSource). BRAKKA_FAKE_REFRESH (kit/core/fake_refresh.h) stands in a made-up display;
 // BRAKKA_REFRESH_LOG=PATH writes a line for every refresh the present saw: its time in ms, the
 // game's frames shown since the line before (0 or 1), and 1 when the game's next frame runs
 // after it, else 0. Where nothing paces the present, a line for every frame: "MS 1 1".
@@ -15,6 +14,7 @@
 #include <cstdio>
 
 #include "kit/core/fake_refresh.h"
+#include "kit/core/frame_delay.h"
 #include "kit/core/pacer.h"
 
 namespace kit {
@@ -36,6 +36,7 @@ struct RefreshSource {
 
 struct PacedPresent {
     Pacer pacer;
+    FrameDelay delay;
     RefreshSource source;
     FakeRefresh fake;
     double virtualMs = 0.0;
@@ -45,14 +46,18 @@ struct PacedPresent {
     int framesShown = 0;
 };
 
-// Called by InitKit once the window is open. Reads BRAKKA_FAKE_REFRESH and BRAKKA_REFRESH_LOG
-// for a window; a bad BRAKKA_FAKE_REFRESH is said on stderr and ignored.
+// Called by InitKit once the window is open. Reads BRAKKA_FAKE_REFRESH, BRAKKA_REFRESH_LOG and
+// BRAKKA_FRAME_DELAY (kit/core/frame_delay.h) for a window; a bad BRAKKA_FAKE_REFRESH is said on
+// stderr and ignored.
 void StartPacing(PacedPresent* p, const RefreshSource& source);
 // Called by EndKit.
 void StopPacing(PacedPresent* p);
 
+// Called by PresentFrame before the backend presents: the end of the frame's own work.
+void BeginPresent(PacedPresent* p);
 // Called by PresentFrame once the backend showed the frame: holds it until the refresh the
-// pacer picks for the next frame, where the present keeps step with one.
+// pacer picks for the next frame, where the present keeps step with one, and then for the frame
+// delay, so that the frame loop reads the keys as late as the next frame's work allows.
 void HoldFrame(PacedPresent* p);
 // Called by SleepMilliseconds: returns at once while the present keeps the display's beat, moves
 // the virtual clock, or sleeps.

@@ -29,13 +29,12 @@ Host host;
 
 // Called by the browser once per display refresh. While the page is hidden or has lost the
 // focus the game stands still, as a desktop window in the background does. The pacer picks the
-// refreshes the game's frames run on, 60 a second at any rate of 60 Hz or more; after a pause
-// the next frame runs at once, with nothing made up.
+// refreshes the game's frames run on (kit/core/pacer.h).
 void OnRefresh(void* /*unused*/) {
     if (brakka_page_active() == 0) {
         return;
     }
-    if (!kit::PaceRefresh(&host.pacer, brakka_page_refresh_time())) {
+    if (!host.pacer.Refresh(brakka_page_refresh_time())) {
         return;
     }
     if (!host.frame(host.context)) {
@@ -58,7 +57,7 @@ void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context),
     host.done = done;
     host.context = context;
     // The browser calls back once a refresh, however coarse its clock.
-    host.pacer.eachCallARefresh = true;
+    host.pacer = kit::Pacer(true);
     // Once per refresh, from the next one; the entry point returns and the page goes on.
     brakka_page_run_each_refresh(OnRefresh, nullptr);
 }

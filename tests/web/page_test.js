@@ -21,7 +21,7 @@ const {serve} = require('./serve.js');
 const {canvasNow, headlessGame, openGame, hooks, holdUntil, roundStartFrame, framesPass,
        waitForInput} = require('./game_page.js');
 const {openEngine} = require('./engines.js');
-const {paceOnDisplay, paceOnRealDisplay, paceVerdict, jumpVerdict} = require('./display_clock.js');
+const {paceOnDisplay, paceOnRealDisplay} = require('./display_clock.js');
 
 const args = readArgs('page_test.js',
                       ['site', 'missing-site', 'damaged-site', 'single', 'replay', 'data']);
@@ -90,7 +90,7 @@ const noSound = 'its Web Audio stays suspended with no sound device here';
 // A busy machine's headless display is no steady 60 Hz: in these engines the virtual display
 // alone judges the pace; Firefox's own is checked for its clocks, which it may make coarse.
 const ownDisplay = 'its pace is judged on the virtual display';
-const rateTable = 'the table of rates runs in Chromium; here 60 and 144 Hz';
+const rateTable = 'the list of made-up displays runs in Chromium; here the rows of their clocks';
 const soundless = (engine) => (engine.name === 'firefox' ? noSound : null);
 const checks = [
   {name: 'the title: caption, icon, hidden pointer, canvas = headless title frame',
@@ -502,37 +502,22 @@ const checks = [
 
   // Replay links (a link plays its replay, a damaged one is refused) come here with the links.
 
-  // The game's pace on displays of several rates, each refresh stepped by a virtual clock; the
-  // clocks in whole ms as some browsers give them, or in 16.667 ms steps as Firefox's do when it
-  // resists fingerprinting (judged after 2 s).
-  // The whole table in Chromium; the others, whose part is only how they hand the page its
-  // refreshes and clocks, take the rows that show it, which keeps the stage within its time.
-  ...[[50, 0, true], [60], [75, 0, true], [90, 0, true], [120, 0, true], [144], [144, 1],
-      [165, 0, true], [240, 0, true], [60, 50 / 3], [144, 50 / 3]].map(([hz, step = 0, all]) => ({
-    name: `on a ${hz} Hz display${step === 1 ? ', clocks in whole ms,' : ''}` +
-          `${step > 1 ? ', clocks in 16.667 ms steps,' : ''} the game keeps its pace`,
-    notIn: all ? {firefox: rateTable, webkit: rateTable} : {},
-    async body({check, engine, site}) {
-      const f = await paceOnDisplay(() => engine.newPage(), site, [{hz}],
-                                    {step, settle: step > 1 ? 2 : 0.5});
-      const verdict = paceVerdict(f, hz);
-      check(this.name, verdict.ok, verdict.detail);
-    },
-  })),
-
-  // A display whose rate jumps, and one whose refresh times are read up to 2 ms off.
-  {name: 'a display that jumps from 60 to 144 Hz: no long gap at the jump, then the pace',
-   async body({check, engine, site}) {
-     const f = await paceOnDisplay(() => engine.newPage(), site, [{hz: 60, seconds: 3}, {hz: 144}]);
-     const verdict = jumpVerdict(f, 60, 144);
-     check(this.name, verdict.ok, verdict.detail);
-   }},
-  {name: 'a 144 Hz display read with ±2 ms of jitter keeps the pace',
-   async body({check, engine, site}) {
-     const f = await paceOnDisplay(() => engine.newPage(), site, [{hz: 144, jitter: 2}]);
-     const verdict = paceVerdict(f, 144, {jittered: true});
-     check(this.name, verdict.ok, verdict.detail);
-   }},
+  // The game's pace on made-up displays of the pacer's table, each refresh stepped by a virtual
+  // clock: steady rates, clocks in whole ms as some browsers give them or in 16.667 ms steps as
+  // Firefox's do when it resists fingerprinting, a rate that jumps and refreshes read up to
+  // 2 ms off. The whole list in Chromium; the others, whose part is only how they hand the page
+  // its refreshes and clocks, take the rows that show it, which keeps the stage within its time.
+  ...[['50hz', true], ['60hz'], ['75hz', true], ['90hz', true], ['120hz', true], ['144hz'],
+      ['144hz-1ms-clock'], ['165hz', true], ['240hz', true], ['60hz-16.7ms-clock-on-its-steps'],
+      ['144hz-16.7ms-clock-on-its-steps'], ['60hz-then-144hz', true], ['144hz-jitter-2ms']]
+      .map(([row, all]) => ({
+        name: `on the made-up display ${row} the game keeps its pace`,
+        notIn: all ? {firefox: rateTable, webkit: rateTable} : {},
+        async body({check, engine, site}) {
+          const verdict = await paceOnDisplay(() => engine.newPage(), site, row);
+          check(this.name, verdict.ok, verdict.detail);
+        },
+      })),
 
   // The engine's own display and clocks, as a player's browser gives them. A busy machine
   // gives fewer refreshes than its display's 60 Hz: the game is held to a frame on every
@@ -540,8 +525,7 @@ const checks = [
   {name: 'on the browser\'s own display the game runs a frame a refresh, 60 a second at 60 Hz',
    notIn: {chromium: ownDisplay, webkit: ownDisplay},
    async body({check, engine, site}) {
-     const f = await paceOnRealDisplay(() => engine.newPage(), site);
-     const verdict = paceVerdict(f, f.hz, {real: true});
+     const verdict = await paceOnRealDisplay(() => engine.newPage(), site);
      check(this.name, verdict.ok, verdict.detail);
    }},
   {name: 'with fingerprinting resistance (clocks in 16.667 ms steps) the game still runs a frame ' +
@@ -551,8 +535,7 @@ const checks = [
      const resisting = await openEngine('firefox',
                                         {prefs: {'privacy.resistFingerprinting': true}});
      try {
-       const f = await paceOnRealDisplay(() => resisting.newPage(), site);
-       const verdict = paceVerdict(f, f.hz, {real: true});
+       const verdict = await paceOnRealDisplay(() => resisting.newPage(), site);
        check(this.name, verdict.ok, verdict.detail);
      } finally {
        await resisting.close();

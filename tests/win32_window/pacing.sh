@@ -1,59 +1,40 @@
 #!/usr/bin/env bash
-# The Windows game from its zip on a made-up display (Wine has no vertical blank to give) on a
-# virtual clock: at steady rates, after a burst of presents that return at once, and as the rate
-# jumps from 60 to 144 Hz, 60 frames a second from 60 Hz up, every gap the same where the rate is
-# a whole multiple of 60 Hz and within one refresh elsewhere, never two frames on one refresh;
-# and in the background, with a made-up refresh, the game sleeps: at most 1% of a core.
+# The Windows game from its zip on made-up displays of the pacer's table (Wine has no vertical
+# blank to give) on a virtual clock, judged by the pace judge (pace-judge.exe, built with the
+# game): at steady rates, after a burst of presents that return at once, as the rate jumps from
+# 60 to 144 Hz and with readings jittered 2 ms, 60 frames a second from 60 Hz up, every gap the
+# same where the rate is a whole multiple of 60 Hz and within one refresh elsewhere, never two
+# frames on one refresh, no freeze at the jump; and in the background, with a made-up refresh,
+# the game sleeps: at most 1% of a core.
+# BRAKKA_PACE_JUDGE and BRAKKA_DISPLAYS name the judge and the table.
 source "$(dirname "$0")/common.sh"
-figures_awk="$(dirname "$0")/../pacing/refresh_figures.awk"
 
 log_holds() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
+judge() { timeout 60 "$wine64" "$BRAKKA_PACE_JUDGE" "$@" 2>/dev/null | tr -d '\r'; }
 
-# paced NAME FAKE LINES: the game on BRAKKA_FAKE_REFRESH=FAKE until its log holds LINES lines;
-# leaves the log in $log.
+# paced ROW: the game on the row until its log holds a refresh for each of the row's, then
+# judged; fails on a verdict broken.
 paced() {
+    local display log judged lines
+    display="$(winepath_of "$BRAKKA_DISPLAYS")#$1"
     log="$work/refresh-$1.log"
     rm -f "$log"
-    start_game BRAKKA_FAKE_REFRESH="$2" BRAKKA_REFRESH_LOG="$(winepath_of "$log")"
+    lines="$(judge --refreshes "$display" | grep -c '^[0-9]')"
+    [ "$lines" -gt 0 ] || fail "no refreshes in the row $1"
+    start_game BRAKKA_FAKE_REFRESH="list:$display" BRAKKA_REFRESH_LOG="$(winepath_of "$log")"
     wait_window 30
-    wait_for 90 "$3 lines in the refresh log" log_holds "$log" "$3"
+    wait_for 90 "$lines lines in the refresh log" log_holds "$log" "$lines"
     press Escape
     wait_game_end 10 || fail "the game still runs 10 s after Escape"
+    judged="$(judge --display "$display" "$(winepath_of "$log")")"
+    note "$1: $(tr '\n' ';' <<<"$judged")"
+    grep -qx 'pace: ok' <<<"$judged" || fail "$1: $(grep BROKEN <<<"$judged")"
 }
 
-# judge WHAT HZ SETTLE [SECONDS]: the figures over SECONDS (10) of $log from SETTLE s, held to
-# the rule at HZ.
-judge() {
-    local fps shortest longest most shortest_ms longest_ms verdict
-    read -r fps shortest longest most shortest_ms longest_ms verdict < <(
-        awk -v settle="$3" -v seconds="${4:-10}" -v hz="$2" -v even=1 -f "$figures_awk" "$log") ||
-        fail "no frames in the refresh log of $1"
-    note "$1: $fps frames a second, gaps of $shortest-$longest refreshes" \
-        "($shortest_ms-$longest_ms ms), at most $most frame a refresh"
-    [ "$verdict" = ok ] || fail "$1: $verdict"
-    last_longest_ms="$longest_ms"
-}
-
-for hz in 60 75 120 144 165 240 1000; do
-    paced "$hz" "$hz/virtual" $((11 * hz))
-    judge "made-up $hz Hz refresh" "$hz" 0.5
+for row in 60hz 75hz 120hz 144hz 165hz 240hz 1000hz 144hz-after-11-fast-presents \
+    60hz-then-144hz 144hz-jitter-2ms; do
+    paced "$row"
 done
-
-# A window not yet shown: its first presents return at once, then 144 Hz.
-printf 'fast 11\n6.944444 x 100000\n' >"$work/burst.txt"
-paced burst "list:$(winepath_of "$work/burst.txt")" 1700
-judge "11 presents at once, then 144 Hz" 144 2
-
-# A window moved from a 60 Hz monitor to a 144 Hz one 12 s in.
-printf '16.666667 x 720\n6.944444 x 100000\n' >"$work/jump.txt"
-paced jump "list:$(winepath_of "$work/jump.txt")" 2500
-judge "60 Hz, 2-11.5 s" 60 2 9.5
-judge "60 then 144 Hz, 14-24 s" 144 14
-awk -v settle=11.5 -v seconds=2.5 -v hz=0 -f "$figures_awk" "$log" >"$work/jump.figures"
-read -r _ _ _ _ _ jump_ms _ <"$work/jump.figures"
-note "60 to 144 Hz: the longest gap across the jump $jump_ms ms"
-awk -v v="$jump_ms" 'BEGIN { exit !(v <= 1000 / 60 + 1000 / 144 + 0.1) }' ||
-    fail "a freeze of $jump_ms ms as the rate jumped"
 
 # In the background, on a made-up refresh of the real clock: the game's own CPU time (the
 # scheduler's count, every thread) over 5 s. A machine charges each wake-up of a sleep (a
