@@ -219,13 +219,16 @@ class PostgresStore : public Store {
                            std::to_string(record.frames), record.playedOn, record.roundDigest,
                            record.tokenHash, std::to_string(record.submitted)},
                           &record.bytes};
-            const Result added = Exec(db,
-                                      "WITH added AS (INSERT INTO records (rules, name, score, "
-                                      "frames, played_on, round_digest, token_hash, submitted, "
-                                      "bytes) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
-                                      "ON CONFLICT (round_digest) DO NOTHING RETURNING id) "
-                                      "SELECT id FROM added",
-                                      params);
+            const Result added =
+                Exec(db,
+                     "WITH added AS (INSERT INTO records (rules, name, score, "
+                     "frames, played_on, round_digest, token_hash, submitted, "
+                     "bytes) SELECT $1::bigint, $2, $3::integer, $4::bigint, $5, $6, $7, "
+                     "$8::bigint, $9::bytea WHERE NOT "
+                     "EXISTS (SELECT 1 FROM records WHERE round_digest = $6) "
+                     "ON CONFLICT (round_digest) DO NOTHING RETURNING id) "
+                     "SELECT id FROM added",
+                     params);
             if (!added.Rows()) {
                 return Unavailable(db);
             }
