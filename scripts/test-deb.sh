@@ -304,7 +304,7 @@ plain_install_for_desktops() {
     fi
     {
         cmake -S "$root" -B "$build" -G Ninja "${configure[@]}" &&
-            cmake --build "$build" -j 2 --target brakka &&
+            cmake --build "$build" -j 2 --target brakka brakka-board &&
             cmake --install "$build" --prefix "$prefix"
     } >"$work/plain.log" 2>&1 || { tail -n 20 "$work/plain.log"; return 1; }
     metainfo_in "$prefix/share" "$prefix/bin" && icons_in "$prefix/share" || return 1
