@@ -3,6 +3,8 @@
 //   brakka_board_load send PORT CLIENTS FILE...        each record file sent once, by CLIENTS
 //   brakka_board_load read PORT CLIENTS SECONDS PATH   GET PATH over and over for SECONDS
 //   brakka_board_load fill DB RULES COUNT FILE         COUNT entries of FILE's bytes on a board
+//   brakka_board_load start IN OUT DRAWS               IN's round begun DRAWS draws after its
+//                                                      seed, a record the board must fast-forward
 // send and read print key=value lines: the counts by HTTP status, the seconds, the rate and the
 // time of an answer (median, 99th percentile, worst) in milliseconds.
 #include <arpa/inet.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "board/store.h"
+#include "save/replay_file.h"
 
 namespace {
 
@@ -196,11 +199,29 @@ int Fill(const std::string& url, std::uint32_t rules, long count, const std::str
     return 0;
 }
 
+int Start(const std::string& in, const std::string& out, std::uint64_t draws) {
+    const std::vector<char> bytes = ReadFile(in);
+    RoundReplay replay;
+    std::string why;
+    if (!DecodeReplay(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &replay,
+                      &why)) {
+        std::fprintf(stderr, "brakka_board_load: %s: %s\n", in.c_str(), why.c_str());
+        return 1;
+    }
+    replay.start.randomDraws = draws;
+    const std::vector<std::uint8_t> encoded = EncodeReplay(replay);
+    std::ofstream file(out, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(encoded.data()),
+               static_cast<std::streamsize>(encoded.size()));
+    return file ? 0 : 1;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: brakka_board_load send PORT CLIENTS FILE...\n"
                  "       brakka_board_load read PORT CLIENTS SECONDS PATH\n"
-                 "       brakka_board_load fill DB RULES COUNT FILE\n");
+                 "       brakka_board_load fill DB RULES COUNT FILE\n"
+                 "       brakka_board_load start IN OUT DRAWS\n");
     return 2;
 }
 
@@ -219,6 +240,9 @@ int main(int argc, char** argv) {
     if (args.size() == 5 && args[0] == "fill") {
         return Fill(args[1], static_cast<std::uint32_t>(std::strtoul(args[2].c_str(), nullptr, 0)),
                     std::atol(args[3].c_str()), args[4]);
+    }
+    if (args.size() == 4 && args[0] == "start") {
+        return Start(args[1], args[2], std::strtoull(args[3].c_str(), nullptr, 0));
     }
     return Usage();
 }
