@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace boardtest {
@@ -17,6 +18,7 @@ constexpr const char* kServerBin = "/usr/lib/postgresql/15/bin/initdb";
 
 struct Server {
     bool started = false;
+    std::string folder;
     std::string url;  // of its "board" database
     std::string why;  // when it did not start
     int databases = 0;
@@ -44,6 +46,7 @@ Server StartServer() {
         server.why = command + " failed (" + std::to_string(status) + "): " + output;
         return server;
     }
+    server.folder = output.substr(0, folderEnd);
     server.url = output.substr(folderEnd + 1, urlEnd - folderEnd - 1);
     server.started = true;
     return server;
@@ -56,16 +59,38 @@ std::string WithDatabase(const std::string& url, const std::string& name) {
     return scheme + name + url.substr(query);
 }
 
+std::mutex mutex;
+
+Server& TheServer() {
+    static Server server = StartServer();
+    return server;
+}
+
+bool Script(const char* action) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const Server& server = TheServer();
+    const std::string command = "bash '" BRAKKA_SOURCE_DIR "/tests/board_service/postgres.sh' " +
+                                std::string(action) + " '" + server.folder + "' >&2";
+    return server.started && std::system(command.c_str()) == 0;
+}
+
 }  // namespace
+
+bool StopPostgres() {
+    return Script("stop");
+}
+
+bool ResumePostgres() {
+    return Script("resume");
+}
 
 std::string NewPostgresDatabase(std::string* notRun) {
     if (access(kServerBin, X_OK) != 0) {
         *notRun = "no PostgreSQL server here (package postgresql-15)";
         return "";
     }
-    static std::mutex mutex;
-    static Server server = StartServer();
     std::lock_guard<std::mutex> lock(mutex);
+    Server& server = TheServer();
     // A server that did not start fails the test, through a URL that names nothing.
     const std::string nowhere = "postgresql:///nowhere?host=/nonexistent";
     if (!server.started) {

@@ -10,4 +10,8 @@ namespace boardtest {
 // machine has no PostgreSQL server. A server that would not start is a failure of the test.
 std::string NewPostgresDatabase(std::string* notRun);
 
+// Stops the process's server (fast: its sessions end) and starts it again; true when done.
+bool StopPostgres();
+bool ResumePostgres();
+
 }  // namespace boardtest
