@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "board/board_server.h"
 #include "board/command_line.h"
 #include "board/store.h"
 
@@ -45,6 +46,5 @@ int main(int argc, char** argv) {
         case board::BoardCommand::Action::Serve:
             break;
     }
-    std::fprintf(stderr, "brakka-board: serve is not in this build yet\n");
-    return 1;
+    return board::ServeBoard(command);
 }
