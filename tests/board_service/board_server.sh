@@ -26,7 +26,7 @@ board_launch() {
 }
 
 board_answers() {
-    board_port="$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$2" | head -n 1)"
+    board_port="$(sed -n 's/^brakka-board: serving http:\/\/127\.0\.0\.1:\([0-9][0-9]*\)\/.*/\1/p' "$2" | head -n 1)"
     seen="$(tail -n 3 "$2")"
     [ -n "$board_port" ] && curl -sf -o /dev/null "http://127.0.0.1:$board_port/health" && return 0
     ! kill -0 "$1" 2>/dev/null
@@ -48,17 +48,30 @@ board_kill() {
     return 0
 }
 
-# make_records AUTOPILOT FOLDER COUNT: COUNT records of different rounds in FOLDER (0.rep ...),
-# flown by the game's own autopilot for longer and longer.
+# make_records AUTOPILOT FOLDER COUNT [FIRST STEP JOBS]: COUNT records of different rounds in
+# FOLDER (0.rep, 1.rep, ...), flown by the game's own autopilot for at least FIRST (100) frames,
+# FIRST + STEP (48), ..., JOBS (2) at a time. Two lengths may end in the same round: each round is
+# kept once, and a few lengths more are flown for the ones missing (at most 4 COUNT in all).
 make_records() {
-    local autopilot="$1" folder="$2" count="$3" i
-    mkdir -p "$folder"
-    for ((i = 0; i < count; i++)); do
-        "$autopilot" $((100 + 48 * i)) "$folder/$i.rep" >/dev/null || return 1
+    local autopilot="$1" folder="$2" count="$3" first="${4:-100}" step="${5:-48}" jobs="${6:-2}"
+    local tried=0 kept=0 batch candidates sum f
+    mkdir -p "$folder" "$folder/.try"
+    declare -A sums=()
+    while [ "$kept" -lt "$count" ]; do
+        [ "$tried" -lt $((4 * count)) ] || { echo "the autopilot flew too few rounds of their own"; return 1; }
+        batch=$((count - kept))
+        seq "$tried" $((tried + batch - 1)) | xargs -P "$jobs" -I{} sh -c \
+            "'$autopilot' \$(($first + $step * {})) '$folder/.try/{}.rep' >/dev/null" || return 1
+        for ((f = tried; f < tried + batch; f++)); do
+            sum="$(md5sum <"$folder/.try/$f.rep")"
+            [ -z "${sums[$sum]:-}" ] && [ "$kept" -lt "$count" ] || continue
+            sums[$sum]=1
+            mv "$folder/.try/$f.rep" "$folder/$kept.rep"
+            kept=$((kept + 1))
+        done
+        tried=$((tried + batch))
     done
-    [ "$(cat "$folder"/*.rep | wc -c)" -gt 0 ] &&
-        [ "$(md5sum "$folder"/*.rep | cut -d' ' -f1 | sort -u | wc -l)" -eq "$count" ] ||
-        { echo "the autopilot flew the same round twice"; return 1; }
+    rm -rf "$folder/.try"
 }
 
 # post PORT FILE NAME OUT: sends the record, its answer's body in OUT; prints the status.
@@ -69,5 +82,5 @@ post() {
 
 # board_ids PORT [LIMIT]: the ids on the current board, best first, one a line.
 board_ids() {
-    curl -sf --max-time 60 "http://127.0.0.1:$1/api/board?limit=${2:-1000}" | jq -r '.entries[].id'
+    curl -sf --max-time 60 "http://127.0.0.1:$1/api/board?limit=${2:-200}" | jq -r '.entries[].id'
 }

@@ -24,7 +24,13 @@ command -v openssl >/dev/null || fail "no openssl (package openssl)"
 # nginx's workers, and the whole of it here, run as an ordinary user: as root, nobody.
 prefix="$(mktemp -d /tmp/brakka-nginx.XXXXXX)" || fail "no scratch folder"
 on_exit 'rm -rf "$prefix"'
-as_user() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
+as_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
 mkdir -p "$prefix/temp" "$prefix/logs"
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
     -subj /CN=127.0.0.1 -keyout "$prefix/board.key" -out "$prefix/board.pem" 2>"$prefix/openssl.log" ||
@@ -119,7 +125,7 @@ args=()
 for i in $(seq 1 40); do
     args+=(-o /dev/null -w '%{http_code}\n' --data-binary "@$work/junk" "$url/api/records?name=J$i")
 done
-curl -sk --parallel --parallel-max 40 "${args[@]}" >"$work/burst.txt"
+curl -sk --no-progress-meter --parallel --parallel-max 40 "${args[@]}" >"$work/burst.txt"
 limited="$(grep -c '^429$' "$work/burst.txt")"
 [ "$limited" -gt 0 ] || fail "40 records at once from one address: none refused with 429 ($(sort "$work/burst.txt" | uniq -c | xargs))"
 note "40 records at once: $limited answered 429 by nginx"
