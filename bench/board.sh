@@ -83,13 +83,8 @@ echo "== $count rounds flown by the autopilot (kept in $build/board-records)"
 records="$build/board-records/$count"
 if [ ! -f "$records/done" ]; then
     rm -rf "$records"
-    mkdir -p "$records"
     # Rounds of about one to two minutes, each its own.
-    seq 0 $((count - 1)) | xargs -P 6 -I{} sh -c \
-        "'$run/brakka-autopilot' \$((3600 + 53 * {})) '$records/{}.rep' >/dev/null" ||
-        fail "the autopilot failed"
-    [ "$(md5sum "$records"/*.rep | cut -d' ' -f1 | sort -u | wc -l)" -eq "$count" ] ||
-        fail "the autopilot flew the same round twice"
+    make_records "$run/brakka-autopilot" "$records" "$count" 3600 53 6 || fail "no records"
     touch "$records/done"
 fi
 files=("$records"/*.rep)
@@ -103,7 +98,8 @@ echo "== --verify on $cores cores ($board_cpus), one process a record, $cores at
 start="$(now_us)"
 printf '%s\n' "${files[@]}" | on_board xargs -P "$cores" -n 1 "$run/brakka" --verify >/dev/null ||
     fail "--verify refused one of the records"
-verify_rate="$(calc "$count * 1000000 / ($(now_us) - $start)" 1)"
+verify_us=$(($(now_us) - start))
+verify_rate="$(calc "$count * 1000000 / $verify_us" 1)"
 
 clients=$((2 * cores))
 echo "== the board on the same cores, $clients clients sending the same records ($engine)"
@@ -140,7 +136,8 @@ on_clients "$load" read "$board_port" 4 2 "/api/board?limit=100&offset=$((entrie
     >"$work/read-deep.txt"
 touch "$work/reads-done"
 wait "$stream_pid"
-streamed="$(cat "$work"/stream-*.txt | sed -n 's/^status_\(201\|409\)=//p' | paste -sd+ | bc)"
+streamed_new="$(cat "$work"/stream-*.txt | sed -n 's/^status_201=//p' | paste -sd+ | bc)"
+streamed_again="$(cat "$work"/stream-*.txt | sed -n 's/^status_409=//p' | paste -sd+ | bc)"
 [ "$(curl -sf "http://127.0.0.1:$board_port/api/board?limit=1&offset=$entries" | jq '.entries | length')" = 1 ] ||
     fail "the board does not hold $entries entries and the streamed ones"
 [ -z "$(grep -h '^status_' "$work/read.txt" | grep -v '^status_200=')" ] ||
@@ -150,26 +147,50 @@ row "read, 99th percentile (ms)" "$(value ms_p99 "$work/read.txt")" "-" -
 row "read, median (ms)" "$(value ms_median "$work/read.txt")" "-" -
 row "reads a second, last 100 of $entries" "$(value rate "$work/read-deep.txt")" "-" -
 row "read of the last 100, 99th percentile (ms)" "$(value ms_p99 "$work/read-deep.txt")" "-" -
-row "records answered meanwhile (201 or 409)" "$streamed" "-" -
+row "records meanwhile: accepted (201)" "${streamed_new:-0}" "-" -
+row "records meanwhile: sent again, refused (409)" "${streamed_again:-0}" "-" -
 
 echo "== the worst records the caps allow"
+# The board's caps, from its own source.
+frame_cap="$(sed -n 's/^constexpr std::int64_t kBoardMaxFrames = \(.*\);.*/\1/p' "$root/board/record_check.h")"
+draw_cap="$(sed -n 's/^constexpr std::uint64_t kBoardMaxDraws = \(.*\);.*/\1/p' "$root/board/record_check.h")"
+# C++ literals as shell numbers: 60LL * 60 * 30, 1ULL << 26.
+frame_cap=$(($(sed 's/\([0-9]\)U\{0,1\}LL/\1/g' <<<"$frame_cap")))
+draw_cap=$(($(sed 's/\([0-9]\)U\{0,1\}LL/\1/g' <<<"$draw_cap")))
+[ "$frame_cap" -gt 0 ] && [ "$draw_cap" -gt 0 ] || fail "no caps in board/record_check.h"
+"$load" start "${files[0]}" "$work/far.rep" "$draw_cap" || fail "no record at the draw cap"
+"$load" start "${files[0]}" "$work/past.rep" $((draw_cap + 1)) || fail "no record past the draw cap"
+golden="$root/tests/replays/past_three_minutes.rep"
+golden_frames="$("$run/brakka" --verify "$golden" | sed -n 's/^frames: \([0-9]*\) .*/\1/p')"
 fresh_board
-# cost FILE: the milliseconds the board takes to answer FILE alone; its status in $status.
+# cost LABEL FILE STATUS: a row of the milliseconds the board takes to answer FILE alone, which
+# must be answered STATUS; sets cost_ms.
 cost() {
-    local out="$work/cost.txt"
-    on_clients "$load" send "$board_port" 1 "$1" >"$out"
-    status="$(grep '^status_' "$out" | sed 's/^status_\([0-9]*\)=.*/\1/')"
-    value ms_worst "$out"
+    on_clients "$load" send "$board_port" 1 "$2" >"$work/cost.txt"
+    local status
+    status="$(sed -n 's/^status_\([0-9]*\)=.*/\1/p' "$work/cost.txt")"
+    cost_ms="$(value ms_worst "$work/cost.txt")"
+    row "$1 (ms)" "$cost_ms" "$3" "$([ "$status" = "$3" ] && echo - || echo 0)"
 }
-source "$root/bench/board_caps.sh"
-for worst in "${worst_records[@]}"; do
-    IFS='|' read -r label file expect <<<"$worst"
-    ms="$(cost "$file")"
-    row "$label (ms)" "$ms" "$expect" "$([ "$status" = "$expect" ] && echo - || echo 0)"
-done
+cost "the longest golden round, $golden_frames frames, proved" "$golden" 201
+golden_ms="$cost_ms"
+cost "a round $draw_cap draws past its seed (the cap), refused" "$work/far.rep" 422
+far_ms="$cost_ms"
+cost "a round one draw past the cap, refused at once" "$work/past.rep" 422
+# The worst a record can make the board do: begin at the draw cap and play every frame the
+# frame cap allows, each check right (a real round of 30 minutes, or one forged only at its
+# end). No autopilot flies that long here in reasonable time, so its cost is the draw cap's,
+# measured, and the frame cap at the board's own pace on the golden round (its answer's whole
+# time, so a bound from above).
+worst="$(calc "$far_ms + $frame_cap * $golden_ms / $golden_frames" 0)"
+cpu_limit_ms="$(sed -n 's/^ *int cpuSeconds = \([0-9]*\);.*/\1/p' "$root/board/record_check.h")000"
+row "worst record: $frame_cap frames from $draw_cap draws (ms)" "$worst" "< $cpu_limit_ms" \
+    "$(holds "$worst < $cpu_limit_ms")"
 
 echo
-echo "Cores: the board and --verify on $board_cpus, the load clients on $client_cpus; engine $engine."
+echo "Cores: the board and --verify on $board_cpus, the load clients on $client_cpus; engine $engine$(
+    [ "$engine" = sqlite ] || echo " (its server on any core)")."
+echo "--verify runs one process a record, its start included; the board's workers start warm."
 echo "Records: $count autopilot rounds, $((frames_total / count)) frames on average."
 printf '%-58s %12s  %-12s %s\n' figure value target result
 for line in "${rows[@]}"; do

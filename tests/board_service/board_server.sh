@@ -61,7 +61,7 @@ make_records() {
         [ "$tried" -lt $((4 * count)) ] || { echo "the autopilot flew too few rounds of their own"; return 1; }
         batch=$((count - kept))
         seq "$tried" $((tried + batch - 1)) | xargs -P "$jobs" -I{} sh -c \
-            "'$autopilot' \$(($first + $step * {})) '$folder/.try/{}.rep' >/dev/null" || return 1
+            "'$autopilot' \$(($first + $step * {})) '$folder/.try/{}.rep' >/dev/null 2>&1" || return 1
         for ((f = tried; f < tried + batch; f++)); do
             sum="$(md5sum <"$folder/.try/$f.rep")"
             [ -z "${sums[$sum]:-}" ] && [ "$kept" -lt "$count" ] || continue

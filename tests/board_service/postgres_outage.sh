@@ -5,16 +5,9 @@
 #
 # Arguments: BOARD AUTOPILOT, the brakka-board and brakka-autopilot programs.
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../support/x_session.sh"
-source "$here/board_server.sh"
-source "$here/postgres.sh"
+source "$(dirname "$0")/postgres_test.sh"
+postgres_test board-outage "$2" 24
 board_program="$1"
-autopilot="$2"
-scratch_folder board-outage
-on_exit pg_end
-pg_start >"$work/pg.log" 2>&1 || fail "PostgreSQL did not start: $(cat "$work/pg.log")"
-make_records "$autopilot" "$work/records" 24 || fail "no records"
 board_start "$board_program" "$pg_url" --per-minute 0 || fail "the board did not start"
 server="$board_pid"
 

@@ -5,16 +5,9 @@
 #
 # Arguments: BOARD AUTOPILOT, the brakka-board and brakka-autopilot programs.
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../support/x_session.sh"
-source "$here/board_server.sh"
-source "$here/postgres.sh"
+source "$(dirname "$0")/postgres_test.sh"
+postgres_test board-two "$2" 20
 board_program="$1"
-autopilot="$2"
-scratch_folder board-two
-on_exit pg_end
-pg_start >"$work/pg.log" 2>&1 || fail "PostgreSQL did not start: $(cat "$work/pg.log")"
-make_records "$autopilot" "$work/records" 20 || fail "no records"
 
 # Both at once: one brings the schema up, the other waits for it and finds it done.
 board_launch "$board_program" "$pg_url" --per-minute 0
