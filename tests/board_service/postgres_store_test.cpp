@@ -1,6 +1,6 @@
 // What only the shared database does: servers that start at once on an empty database, a
 // database of a later schema, and a database that goes away under a running store and comes
-// back.
+// back, also while the store was idle.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -107,6 +107,16 @@ TEST_F(PostgresStore, ADatabaseThatWentAwayIsUnavailableThenServesAgainUnopened)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "bob");
     EXPECT_EQ(entries[1].name, "ann");
+
+    // Restarted while the store was idle: its connections are stale, and the first call after
+    // finds out, connects again and is answered, with nothing sent twice.
+    ASSERT_TRUE(boardtest::StopPostgres());
+    ASSERT_TRUE(boardtest::ResumePostgres());
+    const board::StoreResult afterRestart = store->Insert(Record("cy", 7), &id, &rank);
+    ASSERT_TRUE(afterRestart.ok()) << afterRestart.message;
+    EXPECT_EQ(rank, 2);
+    ASSERT_TRUE(store->Board(7, 10, 0, &entries).ok());
+    EXPECT_EQ(entries.size(), 3u);
 }
 
 }  // namespace
