@@ -117,7 +117,9 @@ PGconn* Connect(const std::string& url) {
     const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
     const char* const values[] = {kConnectSeconds, url.c_str(), nullptr};
     PGconn* db = PQconnectdbParams(keywords, values, 1);
-    if (db != nullptr && PQstatus(db) == CONNECTION_OK) {
+    if (db != nullptr) {
+        // The server's notices (a table that is there already) are not the board's to print;
+        // kept by the connection through every reset.
         PQsetNoticeProcessor(
             db, [](void*, const char*) {}, nullptr);
     }
