@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two board servers on loopback against one real PostgreSQL, started at the same moment (so
 # both meet an empty database): records sent to either, several at once, are on both's board,
-# in one order, and a record hidden through the database leaves both.
+# in one order, each answered with its rank among those committed before it, and a record
+# hidden through the database leaves both.
 #
 # Arguments: BOARD AUTOPILOT, the brakka-board and brakka-autopilot programs.
 set -uo pipefail
@@ -26,7 +27,7 @@ send_some() {
     for ((i = $1; i < 20; i += 4)); do
         port="$port_a"
         [ $((i % 2)) = 0 ] || port="$port_b"
-        echo "$i $(post "$port" "$work/records/$i.rep" "R$i" "$work/answer$1.json") $(jq -r '.id // .error' "$work/answer$1.json")"
+        echo "$i $(post "$port" "$work/records/$i.rep" "R$i" "$work/answer$1.json") $(jq -r '"\(.id // .error) \(.rank // "-")"' "$work/answer$1.json")"
     done
 }
 senders=()
@@ -42,7 +43,7 @@ curl -sf "http://127.0.0.1:$port_a/api/board?limit=100" | jq -c '.entries' >"$wo
 curl -sf "http://127.0.0.1:$port_b/api/board?limit=100" | jq -c '.entries' >"$work/b.json"
 [ "$(jq length "$work/a.json")" = 20 ] || fail "board a has $(jq length "$work/a.json") entries"
 cmp -s "$work/a.json" "$work/b.json" || fail "the two boards differ: $(diff <(jq -c '.[]' "$work/a.json") <(jq -c '.[]' "$work/b.json"))"
-while read -r i status id; do
+while read -r i status id _; do
     [ "$(jq --argjson id "$id" '[.[] | select(.id == $id)] | length' "$work/a.json")" = 1 ] ||
         fail "record $i (id $id) is not on the boards once"
 done <"$work/sent.log"
@@ -52,7 +53,15 @@ ordered="$(jq -r '. as $e | [range(1; length) | select(($e[.-1].score < $e[.].sc
 [ "$ordered" = 0 ] || fail "the board is not best first, earlier first: $(cat "$work/a.json")"
 [ "$(jq -c '[.[].rank]' "$work/a.json")" = "$(jq -c '[range(1; 21)]' -n)" ] ||
     fail "ranks are not 1 to 20"
-note "20 records sent to either: both boards hold all of them in one order"
+# Each answer's rank counted every record committed before it, whichever server took that one:
+# ids follow the order of the commits, so a record's rank then is 1 + those of lower id above it.
+while read -r i status id rank; do
+    then="$(jq --argjson id "$id" '(.[] | select(.id == $id)) as $me |
+        [.[] | select(.id < $id and (.score > $me.score or .score == $me.score))] | length + 1' \
+        "$work/a.json")"
+    [ "$rank" = "$then" ] || fail "record $i (id $id) was answered rank $rank, not $then"
+done <"$work/sent.log"
+note "20 records sent to either: both boards hold all of them in one order, each answered its rank"
 
 # Hidden through the database by the command: gone from both at once.
 hidden="$(jq -r '.[0].id' "$work/a.json")"
