@@ -35,7 +35,8 @@ namespace board {
 
 namespace {
 
-using Json = nlohmann::json;
+// Keys in the order the API documents them.
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kRecordMime = "application/x-brakka-vornathrix-replay";
 constexpr std::int64_t kDefaultLimit = 50;

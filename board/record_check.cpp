@@ -196,6 +196,10 @@ extern "C" void OnAlarm(int) {
     reap.sa_handler = SIG_IGN;
     reap.sa_flags = SA_NOCLDWAIT;
     sigaction(SIGCHLD, &reap, nullptr);
+    // A Ctrl+C or a service's stop is the server's to act on: it finishes the records it has
+    // taken, then closes the control socket, and this process and its workers end.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -121,7 +121,7 @@ TEST_F(BoardApi, GoldenRecordsGoOnTheBoardWithTheScoresTheyEarn) {
         << second["submitted"];
     EXPECT_EQ(board["entries"][1]["score"], 10);
     // Another rules' board is there to read, and empty.
-    EXPECT_EQ(BoardText("?rules=12345678"), R"({"entries":[],"rules":"12345678"})");
+    EXPECT_EQ(BoardText("?rules=12345678"), R"({"rules":"12345678","entries":[]})");
 
     // The record's own bytes, as its own file type.
     const std::string id = std::to_string(answers["past_three_minutes"]["id"].get<int>());
