@@ -1,6 +1,7 @@
 // Which engine a --db URL names.
 #include "board/sqlite_store.h"
 #include "board/store.h"
+#include "board/store_postgres.h"
 
 namespace board {
 
@@ -23,8 +24,7 @@ std::unique_ptr<Store> OpenStore(const std::string& url, std::string* why) {
         return OpenSqliteStore(path, why);
     }
     if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) {
-        *why = "this brakka-board was built without PostgreSQL";
-        return nullptr;
+        return OpenPostgresStore(url, why);
     }
     *why = "the database URL " + url + " is neither sqlite:PATH nor postgresql://...";
     return nullptr;

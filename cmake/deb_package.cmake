@@ -15,9 +15,15 @@ add_custom_target(deb_changelog ALL DEPENDS ${changelog})
 install(FILES install/copyright ${changelog} DESTINATION ${doc_dir})
 
 # Stripped as dh_strip does, of the debug symbols and the sections no one reads at run time.
-install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded --remove-section=.comment
-    --remove-section=.note \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BRAKKA_LIBEXEC_DIR}/brakka
-    COMMAND_ERROR_IS_FATAL ANY)")
+set(stripped ${BRAKKA_LIBEXEC_DIR}/brakka)
+if(TARGET brakka-board)
+  list(APPEND stripped ${BRAKKA_BIN_DIR}/brakka-board)
+endif()
+foreach(program IN LISTS stripped)
+  install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded --remove-section=.comment
+      --remove-section=.note \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}
+      COMMAND_ERROR_IS_FATAL ANY)")
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brakka-vornathrix)

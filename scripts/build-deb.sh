@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${BOARD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
 build="$root/build-deb"
 
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"

@@ -80,6 +80,9 @@ WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick open
 # run: a PostgreSQL server of their own, nginx in front.
 BOARD_PACKAGES=(libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev
                 postgresql nginx-light)
+# The board as a service: its unit rated by systemd-analyze, nginx's test site on a certificate
+# made for it, requests through it.
+BOARD_PACKAGES+=(systemd openssl curl)
 # Making and checking the Debian package: dpkg-shlibdeps and dpkg-buildflags, file for cpack.
 DEB_PACKAGES=(dpkg-dev file lintian)
 # Checking it: the game from the unpacked files in a window, its manual page and desktop entry;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package: built, passed by lintian, its control fields and files checked, and the
-# game started from its unpacked files in a real window under Xvfb.
+# The Debian package: built, passed by lintian, its control fields and files checked, the board
+# service's unit and nginx site checked, and the game started from its unpacked files in a real
+# window under Xvfb.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -11,7 +12,8 @@ if [ "${1:-}" = --junit-files ]; then
     echo "$result"
     exit 0
 fi
-ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" || exit 1
+ensure_packages "${BUILD_PACKAGES[@]}" "${BOARD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" \
+    "${DEB_TEST_PACKAGES[@]}" || exit 1
 
 mkdir -p "$(dirname "$result")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/brakka-deb.XXXXXX")"
@@ -114,11 +116,14 @@ check "control: name, the project's version, section, computed dependencies" con
 file_list() {
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
     sort >"$work/expected.txt" <<'LIST'
+./usr/games/brakka-board
 ./usr/games/brakka-vornathrix
 ./usr/lib/games/brakka-vornathrix/brakka
+./usr/lib/systemd/system/brakka-board.service
 ./usr/share/applications/org.example.brakka_vornathrix.desktop
 ./usr/share/doc/brakka-vornathrix/changelog.gz
 ./usr/share/doc/brakka-vornathrix/copyright
+./usr/share/doc/brakka-vornathrix/examples/nginx-brakka-board.conf
 ./usr/share/games/brakka-vornathrix/vorn.dat
 ./usr/share/games/brakka-vornathrix/vorn01.png
 ./usr/share/games/brakka-vornathrix/vorn02.png
@@ -134,6 +139,7 @@ file_list() {
 ./usr/share/icons/hicolor/32x32/apps/brakka-vornathrix.png
 ./usr/share/icons/hicolor/48x48/apps/brakka-vornathrix.png
 ./usr/share/icons/hicolor/64x64/apps/brakka-vornathrix.png
+./usr/share/man/man1/brakka-board.1.gz
 ./usr/share/man/man6/brakka-vornathrix.6.gz
 ./usr/share/metainfo/org.example.brakka_vornathrix.metainfo.xml
 ./usr/share/mime/packages/brakka-vornathrix-replay.xml
@@ -198,6 +204,31 @@ doc_files() {
         why "the changelog's last entry is '$top'" || return 1
 }
 check "copyright notice, changelog of the package's version" doc_files
+
+# The world board as a service: the server runs from the package, the unit starts the packaged
+# server in its sandbox, and the nginx site in front passes nginx's own check.
+board_service() {
+    local board="$unpacked/usr/games/brakka-board"
+    local unit="$unpacked/usr/lib/systemd/system/brakka-board.service"
+    local site="$share/doc/brakka-vornathrix/examples/nginx-brakka-board.conf"
+    file -b "$board" | grep -q '^ELF 64-bit .*executable.*, stripped' ||
+        why "the board is not a stripped executable: $(file -b "$board")" || return 1
+    "$board" --help | grep -q 'brakka-board serve' || why "brakka-board --help says no serve" ||
+        return 1
+    local depends lib
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    for lib in libpq5 libsqlite3-0; do
+        [[ ",$depends," == *", $lib ("* ]] || why "Depends lacks $lib: $depends" || return 1
+    done
+    grep -q '^ExecStart=/usr/games/brakka-board serve ' "$unit" ||
+        why "the unit does not start the packaged server" || return 1
+    bash "$root/tests/board_service/unit_rating.sh" "$unit" || return 1
+    [ ! -e "$unpacked/etc/nginx/sites-enabled" ] || why "the package enables its nginx site" ||
+        return 1
+    bash "$root/tests/board_service/nginx_site.sh" --check-only "$site"
+}
+check "board service: the server, its sandboxed unit, the nginx site" board_service &&
+    sed 's/^/     /' "$work/check.log"
 
 # --- What desktops and software centres read: the AppStream description, the icons at every
 # size, in the package and in a plain install.
@@ -267,7 +298,7 @@ plain_install_for_desktops() {
     fi
     {
         cmake -S "$root" -B "$build" -G Ninja "${configure[@]}" &&
-            cmake --build "$build" -j 2 --target brakka &&
+            cmake --build "$build" -j 2 --target brakka brakka-board &&
             cmake --install "$build" --prefix "$prefix"
     } >"$work/plain.log" 2>&1 || { tail -n 20 "$work/plain.log"; return 1; }
     metainfo_in "$prefix/share" "$prefix/bin" && icons_in "$prefix/share" || return 1
