@@ -687,8 +687,8 @@ int ServeBoard(const BoardCommand& command) {
     }
     const std::string host = command.listen.substr(0, command.listen.rfind(':'));
     std::printf("brakka-board: serving http://%s:%d/ with %s%s%s\n", host.c_str(), server.Port(),
-                command.database.c_str(), command.site.empty() ? "" : " and the site in ",
-                command.site.c_str());
+                UrlWithoutPassword(command.database).c_str(),
+                command.site.empty() ? "" : " and the site in ", command.site.c_str());
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stops, &signal);

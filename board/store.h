@@ -75,5 +75,7 @@ class Store {
 // Opens the store a --db URL names ("sqlite:PATH", "postgresql://..."), creating it or
 // bringing its schema up to kSchemaVersion; null with *why when it cannot.
 std::unique_ptr<Store> OpenStore(const std::string& url, std::string* why);
+// The URL as a log may show it: a password in it (user:PASSWORD@ or password=...) as ***.
+std::string UrlWithoutPassword(const std::string& url);
 
 }  // namespace board

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
 
 #include "board/address_rate.h"
 #include "board/command_line.h"
 #include "board/digest.h"
+#include "board/store.h"
 
 namespace {
 
@@ -39,6 +41,22 @@ TEST(Digest, TokensAreFreshEachTime) {
     const std::string first = board::NewToken();
     EXPECT_EQ(first.size(), 64u);
     EXPECT_NE(first, board::NewToken());
+}
+
+// The server prints its database at start: a password in the URL never reaches the log.
+TEST(DatabaseUrl, ShowsNoPassword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sqlite:board.db", "sqlite:board.db"},
+        {"postgresql://board@db/board", "postgresql://board@db/board"},
+        {"postgresql://board:s3cr:et@db.example:5432/board",
+         "postgresql://board:***@db.example:5432/board"},
+        {"postgresql:///board?host=/run/pg&password=s3cret&sslmode=require",
+         "postgresql:///board?host=/run/pg&password=***&sslmode=require"},
+        {"postgresql://db/board?password=s3cret", "postgresql://db/board?password=***"},
+    };
+    for (const auto& [url, shown] : cases) {
+        EXPECT_EQ(board::UrlWithoutPassword(url), shown);
+    }
 }
 
 TEST(AddressRate, ABurstThenOneEachShareOfTheMinuteForEachAddressApart) {
