@@ -162,7 +162,7 @@ bool Pacer::Place(double nowMs) {
 }
 
 // Seeding against multiples of the period: the frame's work and missed refreshes leave whole
-// multiples of it between readings, so it is the slowest whole part of their shortest gap on
+// multiples of it between readings, so it is the slowest whole part of a gap between them on
 // which every recent reading sits.
 bool Pacer::SeedBeat() {
     // A display without a steady rate (one that follows the present) seems to have one now and
