@@ -2,6 +2,7 @@
 #include "kit/core/pacer.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace kit {
@@ -42,11 +43,7 @@ constexpr double kForgetCoarse = 1.0 / 512.0;
 constexpr double kUnbeatSlackMs = 1.0;
 
 int Count(std::uint32_t bits) {
-    int n = 0;
-    for (; bits != 0; bits &= bits - 1) {
-        ++n;
-    }
-    return n;
+    return static_cast<int>(std::bitset<32>(bits).count());
 }
 
 }  // namespace
