@@ -12,11 +12,13 @@
 # A row passes when, with the delay, the reading to the light is at most 4 ms median and it
 # misses no more refreshes than without the delay (and 10 a 10,000 besides, for a busy moment
 # of this shared machine), with nine keys in ten seen.
-# BENCH_KEYS (150) presses a row. The last line is "bench: N passed, M failed".
+# BENCH_KEYS (150) presses a row; BENCH_ONLY=TEXT measures only the paths whose name holds TEXT.
+# The last line is "bench: N passed, M failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 keys="${BENCH_KEYS:-150}"
+only="${BENCH_ONLY:-}"
 source "$root/tests/support/x_session.sh"
 scratch_folder latency-bench
 game_pid=""
@@ -134,6 +136,7 @@ printf '%-28s %-6s %19s %19s\n' "" "" "median    p90" "median    p90"
 for path in "made-up 60 Hz:60:BRAKKA_FAKE_REFRESH=60" "made-up 144 Hz:144:BRAKKA_FAKE_REFRESH=144" \
     "vsync (Xvfb's GL):0:BRAKKA_PRESENT=vsync"; do
     IFS=: read -r label hz setting <<<"$path"
+    [[ "$label" == *"$only"* ]] || continue
     declare -A got=()
     for delay in on off; do
         name="$(echo "$label-$delay" | tr -c 'a-z0-9\n' '-')"

@@ -14,8 +14,9 @@ constexpr double kWidenMs = 2.0;
 constexpr double kNarrowStepMs = 0.25;
 constexpr int kGoodRun = 60;
 constexpr int kFloorRun = 4 * kGoodRun;
-// How fast the peak of the frames' work sinks back: 3 ms a second at 60 frames a second.
-constexpr double kNeedSinksMs = 0.05;
+// How fast the peak of the frames' work sinks back: 1.2 ms a second at 60 frames a second, so
+// that a busy machine's late wake-ups, which come again within seconds, stay in it.
+constexpr double kNeedSinksMs = 0.02;
 // A wait shorter than this is not worth a sleep.
 constexpr double kLeastLeftMs = 0.5;
 

@@ -2,6 +2,7 @@
 #include "kit/core/pacer.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace kit {
@@ -42,11 +43,7 @@ constexpr double kForgetCoarse = 1.0 / 512.0;
 constexpr double kUnbeatSlackMs = 1.0;
 
 int Count(std::uint32_t bits) {
-    int n = 0;
-    for (; bits != 0; bits &= bits - 1) {
-        ++n;
-    }
-    return n;
+    return static_cast<int>(std::bitset<32>(bits).count());
 }
 
 }  // namespace
@@ -162,7 +159,7 @@ bool Pacer::Place(double nowMs) {
 }
 
 // Seeding against multiples of the period: the frame's work and missed refreshes leave whole
-// multiples of it between readings, so it is the slowest whole part of their shortest gap on
+// multiples of it between readings, so it is the slowest whole part of a gap between them on
 // which every recent reading sits.
 bool Pacer::SeedBeat() {
     // A display without a steady rate (one that follows the present) seems to have one now and
