@@ -36,6 +36,9 @@ double WaitFakeRefresh(PacedPresent* p) {
 // Shows the frame once more and waits for the refresh; false when the present cannot.
 bool ShowAgain(PacedPresent* p, double* at) {
     if (p->fake.on) {
+        if (FakePresentFails(p->fake, NowMs(*p))) {
+            return false;
+        }
         *at = WaitFakeRefresh(p);
         return true;
     }
