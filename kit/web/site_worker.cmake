@@ -1,5 +1,5 @@
 # Writes the site's offline worker: TEMPLATE with the list of every file in SITE and a version
-# made from their names and bytes, so that any change to any file is a new build to the players'
+# made from their names and bytes (the board's script kept once asked for), so that any change to any file is a new build to the players'
 # browsers, and the same files give the same worker.
 # cmake -DSITE=... -DTEMPLATE=... -P site_worker.cmake  (writes SITE/sw.js)
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${SITE} ${SITE}/*)
@@ -7,14 +7,21 @@ list(REMOVE_ITEM found sw.js)
 list(SORT found)
 set(sums "")
 set(names "")
+set(lazy "")
 foreach(f ${found})
   file(SHA256 ${SITE}/${f} sum)
   string(APPEND sums "${f} ${sum}\n")
+  # The board's script is kept once the page first asks for it, not fetched with the game.
+  if(f STREQUAL "board.js")
+    set(lazy "'${f}'")
+    continue()
+  endif()
   if(names)
     string(APPEND names ", ")
   endif()
   string(APPEND names "'${f}'")
 endforeach()
+set(SITE_LAZY_FILES "${lazy}")
 string(SHA256 digest "${sums}")
 string(SUBSTRING "${digest}" 0 16 SITE_VERSION)
 set(SITE_FILES "${names}")

@@ -7,6 +7,9 @@
 
 const version = '@SITE_VERSION@';
 const files = [@SITE_FILES@];
+// Kept in the same cache when the page first asks for them (the board's script), so that a first
+// visit fetches nothing more for them.
+const lazyFiles = [@SITE_LAZY_FILES@];
 // Every build's cache is named so; the newest build's worker deletes the others.
 const cachePrefix = 'brakka-vornathrix-';
 const cacheName = cachePrefix + version;
@@ -52,6 +55,8 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
+// Only this build's own files are answered here: the board's API (/api/) and everything else goes
+// to the network, never into a cache.
 // This build's cache, opened once while the worker runs rather than for every file.
 let opened = null;
 const keptFiles = () => opened || (opened = caches.open(cacheName));
@@ -61,13 +66,25 @@ function cachedName(request) {
   if (url.origin !== self.location.origin) return null;
   if (!url.pathname.startsWith(scope.pathname)) return null;
   const name = nameAt(url.pathname.slice(scope.pathname.length));
-  return files.includes(name) ? name : null;
+  return files.includes(name) || lazyFiles.includes(name) ? name : null;
+}
+
+// A file kept once asked for: this build's copy, else the network's, kept for the next time.
+function lazyAnswer(cache, name, request) {
+  return cache.match(name).then((cached) => cached || fetch(request).then((answer) => {
+    if (answer.ok) cache.put(name, answer.clone()).catch(() => {});
+    return answer;
+  }));
 }
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   const name = cachedName(event.request);
   if (name === null) return;
+  if (lazyFiles.includes(name)) {
+    event.respondWith(keptFiles().then((cache) => lazyAnswer(cache, name, event.request)));
+    return;
+  }
   event.respondWith(keptFiles()
                         .then((cache) => cache.match(name))
                         .then((cached) => cached || fetch(event.request)));

@@ -19,6 +19,7 @@
 #include "kit/headless/headless.h"
 #include "tools/png/png_encode.h"
 #include "tools/replay/script.h"
+#include "tools/replay/send_command.h"
 #include "tools/replay/trace.h"
 
 namespace {
@@ -127,7 +128,12 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: brakka-replay SCRIPT|REPLAY [--shot N=FILE.png]... [--objects N=FILE]... "
                  "[--sounds FILE]\n"
-                 "       brakka-replay --verify [REPLAY]\n");
+                 "       brakka-replay --verify [REPLAY]\n"
+                 "       brakka-replay --send URL [REPLAY] --name NAME\n"
+                 "--send puts a record (vorn.rep here when none is named) on the world board at\n"
+                 "URL (http:// only: for https, a reverse proxy in front of the board) under\n"
+                 "NAME, 1 to 12 letters, digits, spaces, - _ or .; it prints the rank, or the\n"
+                 "board's refusal and exits 1.\n");
     return kExitMalformed;
 }
 
@@ -161,6 +167,29 @@ int main(int argc, char** argv) {
             return Usage();
         }
         return VerifyReplayCommand(argc == 3 ? argv[2] : nullptr, stdout);
+    }
+    if (std::strcmp(argv[1], "--send") == 0) {
+        // --send URL [REPLAY] --name NAME, the name anywhere after URL.
+        std::string url;
+        std::string path;
+        std::string name;
+        bool named = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc && !named) {
+                name = argv[++i];
+                named = true;
+            } else if (url.empty()) {
+                url = argv[i];
+            } else if (path.empty()) {
+                path = argv[i];
+            } else {
+                return Usage();
+            }
+        }
+        if (url.empty() || !named) {
+            return Usage();
+        }
+        return SendRecordCommand(url, path, name, stdout);
     }
     FrameFiles shots;
     FrameFiles objectLists;
