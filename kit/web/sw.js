@@ -69,25 +69,17 @@ function cachedName(request) {
   return files.includes(name) || lazyFiles.includes(name) ? name : null;
 }
 
-// A file kept once asked for: this build's copy, else the network's, kept for the next time.
-function lazyAnswer(cache, name, request) {
-  return cache.match(name).then((cached) => cached || fetch(request).then((answer) => {
-    if (answer.ok) cache.put(name, answer.clone()).catch(() => {});
-    return answer;
-  }));
-}
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   const name = cachedName(event.request);
   if (name === null) return;
-  if (lazyFiles.includes(name)) {
-    event.respondWith(keptFiles().then((cache) => lazyAnswer(cache, name, event.request)));
-    return;
-  }
-  event.respondWith(keptFiles()
-                        .then((cache) => cache.match(name))
-                        .then((cached) => cached || fetch(event.request)));
+  // A file kept once asked for comes from the network the first time, and is kept then.
+  event.respondWith(keptFiles().then((cache) => cache.match(name).then(
+      (cached) => cached || fetch(event.request).then((answer) => {
+        if (answer.ok && lazyFiles.includes(name)) cache.put(name, answer.clone());
+        return answer;
+      }))));
 });
 
 // The page asks which build it runs: {version} back to the asking page.

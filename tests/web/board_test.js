@@ -128,6 +128,9 @@ async function openPage(engine, url, storage = null, size = {}) {
 
 // Clicks an element as a mouse does: over the page first, which shows the page's buttons.
 async function click(page, selector) {
+  // A player scrolls the board's list to the entry first.
+  await page.evaluate((s) => document.querySelector(s).scrollIntoView({block: 'nearest'}),
+                      selector);
   if (page.raw) {
     await page.raw.mouse.move(320, 200);
     await page.raw.mouse.move(330, 210);
