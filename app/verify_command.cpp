@@ -14,6 +14,14 @@ constexpr int kFramesPerSecond = 60;
 
 }  // namespace
 
+std::string RefusedLine(const std::string& why) {
+    return "refused: " + why;
+}
+
+std::string NotProvedLine(const ReplayVerdict& verdict) {
+    return "not proved: " + verdict.message;
+}
+
 int VerifyReplayCommand(const char* path, std::FILE* out) {
     const bool kept = path == nullptr;
     const char* file = kept ? kKeptReplayFile : path;
@@ -23,7 +31,7 @@ int VerifyReplayCommand(const char* path, std::FILE* out) {
     RoundReplay replay;
     if (!ReadReplayFile(file, &bytes, &why) ||
         !DecodeReplay(bytes.data(), bytes.size(), &replay, &why)) {
-        std::fprintf(out, "refused: %s\n", why.c_str());
+        std::fprintf(out, "%s\n", RefusedLine(why).c_str());
         return kVerifyRefused;
     }
     std::fprintf(out, "played on: Brakka Vornathrix %s, rules %08x\n", replay.build.c_str(),
@@ -35,7 +43,7 @@ int VerifyReplayCommand(const char* path, std::FILE* out) {
                  seconds / 60, seconds % 60);
     std::fprintf(out, "score earned: %d\nscore claimed: %d\n", verdict.earned, replay.claimedScore);
     if (!verdict.proved) {
-        std::fprintf(out, "not proved: %s\n", verdict.message.c_str());
+        std::fprintf(out, "%s\n", NotProvedLine(verdict).c_str());
         return kVerifyNotProved;
     }
     std::fprintf(out, "proved: the round earns the score it claims\n");

@@ -68,6 +68,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev libstb-dev)
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix zip googletest nsis)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox fontconfig
                        wmctrl icoutils)
+# The world board server (HTTP, JSON, SQLite, PostgreSQL, SHA-256 from nettle) and what its tests
+# run: a PostgreSQL server of their own, nginx in front.
+BOARD_PACKAGES=(libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev nettle-dev
+                postgresql nginx-light)
 # Making and checking the Debian package: dpkg-shlibdeps and dpkg-buildflags, file for cpack.
 DEB_PACKAGES=(dpkg-dev file lintian)
 # Checking it: the game from the unpacked files in a window, its manual page and desktop entry;

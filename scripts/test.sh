@@ -17,8 +17,10 @@ later_packages=("${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}" "${
     "${DEB_TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
     "${FUZZ_PACKAGES[@]}")
 command -v npm >/dev/null || later_packages+=(npm)
-[ "$(id -u)" -eq 0 ] || ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${later_packages[@]}"
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+[ "$(id -u)" -eq 0 ] || ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+    "${BOARD_PACKAGES[@]}" "${later_packages[@]}"
+# The first builds make the board server too, and its stage runs beside the unit tests.
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BOARD_PACKAGES[@]}"
 jobs=$(nproc)
 
 results="$root/build-results"
