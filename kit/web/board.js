@@ -127,15 +127,16 @@
         storeList('sent', known);
         return done(body.error || 'Already on the board.');
       }
-      var why = typeof body.error === 'string' && body.error ? body.error
-                                                              : 'The board answered ' + got.status + '.';
+      var why = typeof body.error === 'string' && body.error
+                    ? body.error
+                    : 'The board refused the record (' + got.status + ').';
       if (got.status === 429 || got.status >= 500) {
         // The board is busy: the record waits for the next try.
         var busy = why + ' The record waits and is sent later.';
         show(busy);
         return busy;
       }
-      return done('Refused: ' + why);
+      return done(why);
     }, function() {
       var away = 'The board cannot be reached now: the record waits and is sent when it is back.';
       show(away);

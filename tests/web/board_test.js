@@ -77,7 +77,8 @@ function boardServer(port, origin, db) {
     async start() {
       board.url = `http://127.0.0.1:${board.port}/`;
       child = childProcess.spawn(args.board, ['serve', '--listen', `127.0.0.1:${board.port}`,
-                                              '--db', `sqlite:${db}`, '--origin', origin],
+                                              '--db', `sqlite:${db}`, '--origin', origin,
+                                              '--per-minute', '0'],
                                  {stdio: ['ignore', 'inherit', 'inherit']});
       const up = async () => {
         try {
@@ -259,12 +260,12 @@ const checks = [
      const page = await openPage(engine, site, {'brakka-vornathrix:vorn.rep': hex(damaged)});
      await openBoard(page);
      await sendKept(page, 'BROKEN');
-     await page.waitFor(() => /Refused/.test(document.querySelector('.board-status')
+     await page.waitFor(() => /refused/i.test(document.querySelector('.board-status')
          .textContent), 'no refusal said');
      const said = await boardStatus(page);
      const answer = await board.post(damaged, 'BROKEN');
      check('a refused record shows the server\'s own message',
-           answer.status === 422 && said === 'Refused: ' + answer.body.error,
+           answer.status === 422 && said === answer.body.error,
            `said "${said}"; the server answers ${answer.status} ${JSON.stringify(answer.body)}`);
      for (const name of ['<b>x</b>', '<img src=x onerror=alert(1)>', 'A&amp;B']) {
        await sendKept(page, name);
