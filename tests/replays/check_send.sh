@@ -7,23 +7,29 @@ replay="$1" board="$2" record="$3"
 work="$(mktemp -d)"
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-"$board" serve --listen "127.0.0.1:$port" --db "sqlite:$work/board.db" >"$work/board.log" 2>&1 &
+# Port 0: the board takes a free one and says which.
+"$board" serve --listen 127.0.0.1:0 --db "sqlite:$work/board.db" >"$work/board.log" 2>&1 &
 pid=$!
-for _ in $(seq 200); do
-    curl -sf "http://127.0.0.1:$port/health" >/dev/null 2>&1 && break
+url=""
+for _ in $(seq 400); do
+    url="$(sed -n 's|.*serving \(http://[^ ]*/\).*|\1|p' "$work/board.log")"
+    [ -z "$url" ] || break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
 done
+if [ -z "$url" ]; then
+    echo "FAIL: the board did not start: $(cat "$work/board.log")"
+    exit 1
+fi
 failed=0
-out="$("$replay" --send "http://127.0.0.1:$port/" "$record" --name "CLI 1" 2>&1)"
+out="$("$replay" --send "$url" "$record" --name "CLI 1" 2>&1)"
 status=$?
 if [ "$status" -ne 0 ] || [[ "$out" != "on the board at rank 1:"* ]]; then
     echo "FAIL: a golden record: exit $status, \"$out\""
     failed=1
 fi
 head -c $(($(stat -c %s "$record") / 2)) "$record" >"$work/cut.rep"
-out="$("$replay" --send "http://127.0.0.1:$port/" "$work/cut.rep" --name CLI 2>&1)"
+out="$("$replay" --send "$url" "$work/cut.rep" --name CLI 2>&1)"
 status=$?
 if [ "$status" -ne 1 ] || [[ "$out" != *"the board refused"*"(422)"* ]]; then
     echo "FAIL: a damaged record: exit $status, \"$out\""
