@@ -2,8 +2,15 @@
 # brakka-replay --send against a board server started here on loopback: a golden record goes on
 # the board and its rank is printed; a damaged one prints the board's refusal and exits 1.
 # usage: check_send.sh BRAKKA_REPLAY BRAKKA_BOARD RECORD
+# BRAKKA_RUNNER, when set, is the command that runs brakka-replay (wine64). Exit 77 (skipped)
+# when there is no board server to send to.
 set -uo pipefail
 replay="$1" board="$2" record="$3"
+runner=(${BRAKKA_RUNNER:-})
+if [ ! -x "$board" ]; then
+    echo "no board server at $board: build the Linux tree first"
+    exit 77
+fi
 work="$(mktemp -d)"
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -22,15 +29,19 @@ if [ -z "$url" ]; then
     exit 1
 fi
 failed=0
-out="$("$replay" --send "$url" "$record" --name "CLI 1" 2>&1)"
-status=$?
+# send FILE NAME: the tool's exit status in status, what it printed in out.
+send() {
+    "${runner[@]}" "$replay" --send "$url" "$1" --name "$2" >"$work/out.txt" 2>&1
+    status=$?
+    out="$(tr -d '\r' <"$work/out.txt")"
+}
+send "$record" "CLI 1"
 if [ "$status" -ne 0 ] || [[ "$out" != "on the board at rank 1:"* ]]; then
     echo "FAIL: a golden record: exit $status, \"$out\""
     failed=1
 fi
 head -c $(($(stat -c %s "$record") / 2)) "$record" >"$work/cut.rep"
-out="$("$replay" --send "$url" "$work/cut.rep" --name CLI 2>&1)"
-status=$?
+send "$work/cut.rep" CLI
 if [ "$status" -ne 1 ] || [[ "$out" != *"the board refused"*"(422)"* ]]; then
     echo "FAIL: a damaged record: exit $status, \"$out\""
     failed=1

@@ -107,21 +107,24 @@ function boardServer(port, origin, db) {
   return board;
 }
 
-// Runs in the page before its own scripts: the test hooks, and the page's storage as given
-// emptied and then set to storage ({key: value}) once in this tab: a reload keeps what the page
-// itself made of it.
-function before(storage) {
+// Runs in the page before its own scripts: the test hooks, and the page's storage emptied and
+// set to storage ({key: value}) once for each page opened: a reload keeps what the page itself
+// made of it.
+function before({opened, storage}) {
   window.brakkaTestHooks = {};
-  if (!window.sessionStorage.getItem('board-test-set')) {
-    window.sessionStorage.setItem('board-test-set', '1');
+  if (window.sessionStorage.getItem('board-test-opened') !== opened) {
+    window.sessionStorage.setItem('board-test-opened', opened);
     window.localStorage.clear();
     for (const key of Object.keys(storage || {})) window.localStorage.setItem(key, storage[key]);
   }
 }
 
+let pagesOpened = 0;
+
 async function openPage(engine, url, storage = null, size = {}) {
   const page = await engine.newPage(size);
-  await page.goto(url, {before, arg: storage});
+  // Which opening of a page this is: an engine may open the next page in the same tab.
+  await page.goto(url, {before, arg: {opened: `${process.pid}-${++pagesOpened}`, storage}});
   await page.evaluate(() => { window.brakkaTestHooks = window.brakkaTestHooks || {}; });
   await page.waitFor(() => window.brakkaTestHooks.frames >= 1, 'the game did not start');
   return page;
