@@ -7,8 +7,7 @@
 
 const version = '@SITE_VERSION@';
 const files = [@SITE_FILES@];
-// Kept in the same cache when the page first asks for them (the board's script), so that a first
-// visit fetches nothing more for them.
+// Kept once the page asks for them (the board's script): not with a first visit.
 const lazyFiles = [@SITE_LAZY_FILES@];
 // Every build's cache is named so; the newest build's worker deletes the others.
 const cachePrefix = 'brakka-vornathrix-';
@@ -55,8 +54,7 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// Only this build's own files are answered here: the board's API (/api/) and everything else goes
-// to the network, never into a cache.
+// Only this build's files are answered here: the board's API goes to the network, uncached.
 // This build's cache, opened once while the worker runs rather than for every file.
 let opened = null;
 const keptFiles = () => opened || (opened = caches.open(cacheName));
@@ -74,7 +72,6 @@ self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   const name = cachedName(event.request);
   if (name === null) return;
-  // A file kept once asked for comes from the network the first time, and is kept then.
   event.respondWith(keptFiles().then((cache) => cache.match(name).then(
       (cached) => cached || fetch(event.request).then((answer) => {
         if (answer.ok && lazyFiles.includes(name)) cache.put(name, answer.clone());

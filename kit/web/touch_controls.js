@@ -157,7 +157,6 @@ mergeInto(LibraryManager.library, {
       var board = BrakkaTouch.make('button', 'touch-board', 'Board', 'touch-small');
       BrakkaTouch.label(board, 'BOARD', 14);
       board.hidden = !BrakkaBoard.at;
-      BrakkaBoard.control(board);
       stage.appendChild(board);
       BrakkaTouch.buttons.board = board;
 
