@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # brakka-replay --send against a board server started here on loopback: a golden record goes on
-# the board and its rank is printed; a damaged one prints the board's refusal and exits 1.
+# the board and its rank is printed; a damaged one prints the board's refusal and exits 1, as does
+# a board that is not there.
 # usage: check_send.sh BRAKKA_REPLAY BRAKKA_BOARD RECORD
 # BRAKKA_RUNNER, when set, is the command that runs brakka-replay (wine64). Exit 77 (skipped)
 # when there is no board server to send to.
@@ -46,5 +47,13 @@ if [ "$status" -ne 1 ] || [[ "$out" != *"the board refused"*"(422)"* ]]; then
     echo "FAIL: a damaged record: exit $status, \"$out\""
     failed=1
 fi
-[ "$failed" -eq 0 ] && echo "PASS: --send puts a record on the board and prints the refusal of a damaged one"
+# The board gone: said, exit 1.
+kill "$pid" && wait "$pid" 2>/dev/null
+pid=""
+send "$record" "CLI 1"
+if [ "$status" -ne 1 ] || [[ "$out" != *"cannot be reached"* ]]; then
+    echo "FAIL: no board: exit $status, \"$out\""
+    failed=1
+fi
+[ "$failed" -eq 0 ] && echo "PASS: --send puts a record on the board, prints the refusal of a damaged one, and says when there is no board"
 exit "$failed"

@@ -124,8 +124,9 @@ class ReplayInput : public headless::Script {
     bool watching_ = false;
 };
 
-int Usage() {
-    std::fprintf(stderr,
+// To stderr after a wrong command line, to stdout when asked with --help.
+int Usage(std::FILE* to = stderr) {
+    std::fprintf(to,
                  "usage: brakka-replay SCRIPT|REPLAY [--shot N=FILE.png]... [--objects N=FILE]... "
                  "[--sounds FILE]\n"
                  "       brakka-replay --verify [REPLAY]\n"
@@ -133,8 +134,9 @@ int Usage() {
                  "--send puts a record (vorn.rep here when none is named) on the world board at\n"
                  "URL (http:// only: for https, a reverse proxy in front of the board) under\n"
                  "NAME, 1 to 12 letters, digits, spaces, - _ or .; it prints the rank, or the\n"
-                 "board's refusal and exits 1.\n");
-    return kExitMalformed;
+                 "board's refusal and exits 1; the board's answer is read for at most 30 s and\n"
+                 "64 KiB.\n");
+    return to == stdout ? 0 : kExitMalformed;
 }
 
 bool IsReplayFile(const std::string& bytes) {
@@ -161,6 +163,9 @@ int main(int argc, char** argv) {
 #endif
     if (argc < 2) {
         return Usage();
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        return Usage(stdout);
     }
     if (std::strcmp(argv[1], "--verify") == 0) {
         if (argc > 3) {
