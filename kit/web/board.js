@@ -261,7 +261,8 @@
     offer.appendChild(sendButton);
     offer.onsubmit = function(e) {
       e.preventDefault();
-      var hex = stored(keptRecordKey);
+      var hex = dropped || stored(keptRecordKey);
+      dropped = null;
       if (hex) send(hex, nameField.value);
     };
     panel.appendChild(offer);
@@ -278,16 +279,20 @@
     };
     file.appendChild(choose);
     panel.appendChild(file);
-    panel.addEventListener('dragover', function(e) {
+    // Anywhere on the page: a file dropped on the picture is a record to send, not a page to
+    // open in its place.
+    window.addEventListener('dragover', function(e) {
       e.preventDefault();
       file.classList.add('dropping');
     });
-    panel.addEventListener('dragleave', function() { file.classList.remove('dropping'); });
-    panel.addEventListener('drop', function(e) {
+    window.addEventListener('dragleave', function() { file.classList.remove('dropping'); });
+    window.addEventListener('drop', function(e) {
       e.preventDefault();
       file.classList.remove('dropping');
       var files = e.dataTransfer && e.dataTransfer.files;
-      if (files && files[0]) sendFile(files[0]);
+      if (!files || !files[0]) return;
+      if (!isOpen) open();
+      sendFile(files[0]);
     });
 
     var list = make('div', 'board-list');
@@ -317,20 +322,26 @@
     window.addEventListener('resize', place);
   }
 
+  // A record file dropped or chosen: sent at once under the name in the field, or, with no name
+  // there yet, when the name is given.
+  var dropped = null;
   function sendFile(file) {
-    if (file.size > 65536) {
-      show('Refused: ' + file.name + ' is too large to be a record.');
+    if (file.size > 1 << 20) {
+      show(file.name + ' is too large to be a record.');
       return;
     }
     var reader = new FileReader();
     reader.onload = function() {
-      var name = nameField.value;
-      if (!nameRule.test(name)) {
-        show('Write a name first: 1 to 12 letters, digits, spaces, - _ or .');
+      var hex = hexOf(new Uint8Array(reader.result));
+      if (!nameRule.test(nameField.value)) {
+        dropped = hex;
+        offer.hidden = false;
+        offer.firstChild.textContent = file.name + ' is sent with a name:';
+        show('Write a name (1 to 12 letters, digits, spaces, - _ or .) and press Send.');
         nameField.focus();
         return;
       }
-      send(hexOf(new Uint8Array(reader.result)), name);
+      send(hex, nameField.value);
     };
     reader.onerror = function() { show(file.name + ' could not be read.'); };
     reader.readAsArrayBuffer(file);

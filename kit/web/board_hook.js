@@ -10,16 +10,20 @@ mergeInto(LibraryManager.library, {
   $BrakkaBoard: {
     at: '',                           // the board's address (the folder holding api/), once found
     reserved: {right: 0, bottom: 0},  // CSS pixels of the page the open board takes
-    // Keys typed into the open board are the board's, never the game's: the game's listener is
-    // on the window's capture phase, so this one, added first, runs before it.
+    // Keys typed into the open board are the board's, never the game's, and Escape closes the
+    // board rather than the game: the game's listener is on the window's capture phase, so this
+    // one, added first, runs before it.
     guardKeys: function() {
       if (typeof window === 'undefined') return;
       var guard = function(e) {
         var panel = document.getElementById('board-panel');
-        var board = window.brakkaBoardPanel;
-        if (!panel || !panel.contains(e.target)) return;
+        if (!panel || panel.hidden) return;
+        if (e.key === 'Escape') {
+          if (e.type === 'keydown') window.brakkaBoardPanel.close();
+        } else if (!panel.contains(e.target)) {
+          return;
+        }
         e.stopImmediatePropagation();
-        if (e.type === 'keydown' && e.key === 'Escape') board.close();
       };
       window.addEventListener('keydown', guard, true);
       window.addEventListener('keyup', guard, true);

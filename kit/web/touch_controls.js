@@ -303,7 +303,7 @@ mergeInto(LibraryManager.library, {
       var buttons = BrakkaTouch.buttons;
       var small = [buttons.sound, buttons.full, buttons.watch, buttons.share, buttons.board];
       small = small.filter(function(b) {
-        return b && !b.hidden &&
+        return b && !(b === buttons.board && b.hidden) &&
                !(b.id === 'full-screen' && stage.classList.contains('touch-no-full-screen'));
       });
       var smallW = 64;

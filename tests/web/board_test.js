@@ -176,6 +176,21 @@ async function sendKept(page, name) {
   await click(page, '#board-panel .board-send button[type=submit]');
 }
 
+// The entry withdrawn with the token the page kept for it: the answer's status.
+async function withdraw(page, board, id) {
+  const token = await page.evaluate((i) => JSON.parse(window.localStorage.getItem(
+      'brakka-board:sent')).find((s) => String(s.id) === i).token, String(id));
+  return new Promise((resolve, reject) => {
+    const request = http.request(`${board.url}api/records/${id}`, {
+      method: 'DELETE', headers: {Authorization: `Bearer ${token}`}}, (answer) => {
+      answer.resume();
+      resolve(answer.statusCode);
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
 const length = (frames) => {
   const s = Math.floor(frames / 60);
   return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
@@ -232,17 +247,7 @@ const checks = [
      const remembered = await page.evaluate(() => window.localStorage.getItem('brakka-board:name'));
      const offeredAfter = await page.evaluate(() => !document.querySelector('.board-send').hidden);
      // Withdrawn again with the token the page kept, for the checks after this one.
-     const token = await page.evaluate((id) => JSON.parse(window.localStorage.getItem(
-         'brakka-board:sent')).find((s) => String(s.id) === id).token, String(entry && entry.id));
-     const withdrawn = entry ? await new Promise((resolve, reject) => {
-       const request = http.request(`${board.url}api/records/${entry.id}`, {
-         method: 'DELETE', headers: {Authorization: `Bearer ${token}`}}, (answer) => {
-         answer.resume();
-         resolve(answer.statusCode);
-       });
-       request.on('error', reject);
-       request.end();
-     }) : 0;
+     const withdrawn = entry ? await withdraw(page, board, entry.id) : 0;
      check('the token the page kept withdraws the entry', withdrawn >= 200 && withdrawn < 300,
            `DELETE answered ${withdrawn}`);
      check(this.name,
@@ -251,6 +256,28 @@ const checks = [
                !offeredAfter,
            `offered ${offered}, said "${said}", entry ${JSON.stringify(entry)}, marked ` +
                `${JSON.stringify(own)}, name kept "${remembered}", offered after ${offeredAfter}`);
+     await page.close();
+   }},
+
+  {name: 'a record file dropped on the picture is sent under the name remembered',
+   async body({check, engine, site, board, spare}) {
+     const page = await openPage(engine, site, {'brakka-board:name': 'DROP'});
+     await openBoard(page);
+     // As the browser hands over a file dragged from the desktop.
+     await page.evaluate((text) => {
+       const bytes = new Uint8Array(text.match(/../g).map((h) => parseInt(h, 16)));
+       const transfer = new DataTransfer();
+       transfer.items.add(new File([bytes], 'vorn.rep'));
+       document.getElementById('canvas').dispatchEvent(new DragEvent(
+           'drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+     }, hex(spare.bytes));
+     await page.waitFor(() => /rank \d+/.test(document.querySelector('.board-status')
+         .textContent), 'no rank said after the drop');
+     const said = await boardStatus(page);
+     const entry = (await board.entries()).find((e) => e.name === 'DROP');
+     const withdrawn = entry ? await withdraw(page, board, entry.id) : 0;
+     check(this.name, !!entry && said.includes(`rank ${entry.rank}`) && withdrawn === 200,
+           `said "${said}", entry ${JSON.stringify(entry)}, withdrawn ${withdrawn}`);
      await page.close();
    }},
 
@@ -415,7 +442,7 @@ const checks = [
      await page.close();
    }},
 
-  {name: 'screenshots of the board on a desktop page',
+  {name: 'on a desktop page: the board beside the picture, Escape closes it (screenshot)',
    async body({check, engine, site}) {
      const page = await openPage(engine, site, null, {width: 1280, height: 800});
      await openBoard(page);
@@ -431,6 +458,17 @@ const checks = [
      }
      check('on a desktop page the board is beside the picture, never over it', fit.gap >= 0 &&
                fit.canvas >= 640, JSON.stringify(fit));
+     // Escape closes the board, and the game on its title goes on rather than ending.
+     await page.keyDown('Escape');
+     await page.keyUp('Escape');
+     await page.waitFor(() => document.getElementById('board-panel').hidden,
+                        'Escape did not close the board');
+     const at = await page.evaluate(() => window.brakkaTestHooks.frames);
+     await page.waitFor((f) => window.brakkaTestHooks.frames > f + 30, 'no frames after Escape',
+                        20000, at);
+     const ended = await page.evaluate(() => !!window.brakkaTestHooks.ended ||
+                                             !document.getElementById('ended').hidden);
+     check('Escape closes the board and leaves the game running', !ended, `ended ${ended}`);
      await page.close();
    }},
 ];
