@@ -16,7 +16,7 @@ const fs = require('fs');
 const http = require('http');
 const net = require('net');
 const path = require('path');
-const {onExit, runProgram, scratchFolder, waitFor} = require('./browser.js');
+const {onExit, runProgram, scratchFolder, timeScale} = require('./browser.js');
 const {readArgs, runChecks} = require('./checks.js');
 const {serve} = require('./serve.js');
 const {canvasNow, headlessGame} = require('./game_page.js');
@@ -68,6 +68,22 @@ function ask(url, {method = 'GET', body = null} = {}) {
   });
 }
 
+// Waits until the board at url answers its health check, polling, within the scaled bound.
+async function boardUp(url, child) {
+  const until = Date.now() + 20000 * timeScale;
+  for (;;) {
+    try {
+      if ((await ask(url + 'health')).status === 200) return;
+    } catch (e) {
+      // not listening yet
+    }
+    if (Date.now() > until || child.exitCode !== null) {
+      throw new Error(`the board at ${url} did not start`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // The board server, on a port of its own, its database in the scratch folder; start() again
 // after stop() is the same board.
 function boardServer(port, origin, db) {
@@ -80,18 +96,7 @@ function boardServer(port, origin, db) {
                                               '--db', `sqlite:${db}`, '--origin', origin,
                                               '--per-minute', '0'],
                                  {stdio: ['ignore', 'inherit', 'inherit']});
-      const up = async () => {
-        try {
-          return (await ask(board.url + 'health')).status === 200;
-        } catch (e) {
-          return false;
-        }
-      };
-      const until = Date.now() + 20000;
-      while (!(await up())) {
-        if (Date.now() > until || child.exitCode !== null) throw new Error('the board did not start');
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
+      await boardUp(board.url, child);
     },
     async stop() {
       if (!child || child.exitCode !== null) return;
@@ -153,7 +158,7 @@ async function click(page, selector) {
 async function openBoard(page) {
   await page.waitFor(() => !document.getElementById('board').hidden, 'no Board control');
   await click(page, '#board');
-  await page.waitFor(() => document.querySelector('#board-panel tbody tr[data-id]') ||
+  await page.waitFor(() => document.querySelector('#board-panel tbody tr') ||
                          /cannot be reached/.test((document.querySelector('.board-status') ||
                                                    {}).textContent),
                      'the board did not open');
@@ -426,6 +431,29 @@ const checks = [
      await page.close();
    }},
 
+  {name: 'a page the board serves itself finds the board at its own origin',
+   async body({check, engine, work: folder}) {
+     const port = await freePort();
+     const child = childProcess.spawn(args.board, [
+       'serve', '--listen', `127.0.0.1:${port}`, '--db', `sqlite:${path.join(folder, 'own.db')}`,
+       '--site', args.site], {stdio: ['ignore', 'ignore', 'inherit']});
+     onExit(() => child.kill('SIGKILL'));
+     try {
+       const url = `http://127.0.0.1:${port}/`;
+       await boardUp(url, child);
+       const page = await openPage(engine, url);
+       await openBoard(page);
+       const said = await boardStatus(page);
+       const empty = await page.evaluate(() => document.querySelector('#board-panel tbody')
+           .textContent);
+       check(this.name, /No records/.test(empty) && !/cannot/.test(said),
+             `list "${empty}", said "${said}"`);
+       await page.close();
+     } finally {
+       child.kill('SIGTERM');
+     }
+   }},
+
   {name: 'a site with no board shows no Board control',
    async body({check, engine, plainSite}) {
      const page = await openPage(engine, plainSite);
@@ -499,7 +527,7 @@ async function open() {
   if (![first, second].includes(watched)) throw new Error('the watched record is not on the board');
   if (rest.length < 1) throw new Error('too few golden records');
   const engine = await openEngine(args.engine);
-  return {engine, site, plainSite: `http://127.0.0.1:${plain.address().port}/`, board,
+  return {engine, site, plainSite: `http://127.0.0.1:${plain.address().port}/`, board, work,
           spare: rest[0], late: rest[rest.length - 1],
           headless: replay(watched.bytes, [540])};
 }
