@@ -1,6 +1,7 @@
-# Writes the site's offline worker: TEMPLATE with the list of every file in SITE and a version
-# made from their names and bytes (the board's script kept once asked for), so that any change to any file is a new build to the players'
-# browsers, and the same files give the same worker.
+# Writes the site's offline worker: TEMPLATE with the list of every file in SITE (the board's
+# script apart, kept once asked for) and a version made from their names and bytes, so that any
+# change to any file is a new build to the players' browsers, and the same files give the same
+# worker.
 # cmake -DSITE=... -DTEMPLATE=... -P site_worker.cmake  (writes SITE/sw.js)
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM found sw.js)

@@ -54,8 +54,8 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// Only this build's files are answered here: the board's API goes to the network, uncached.
-// This build's cache, opened once while the worker runs rather than for every file.
+// This build's cache, opened once while the worker runs rather than for every file. Only this
+// build's files are answered from it: the board's API goes to the network, never kept.
 let opened = null;
 const keptFiles = () => opened || (opened = caches.open(cacheName));
 
@@ -66,7 +66,6 @@ function cachedName(request) {
   const name = nameAt(url.pathname.slice(scope.pathname.length));
   return files.includes(name) || lazyFiles.includes(name) ? name : null;
 }
-
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;

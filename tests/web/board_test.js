@@ -401,11 +401,12 @@ const checks = [
    }},
 
   {name: 'the installed page offline plays and says the board cannot be reached; the worker ' +
-         'keeps nothing of the board\'s answers',
+         'keeps nothing of the board\'s answers; a record sent offline goes when the page is ' +
+         'back online, and is on the board once',
    notIn: {firefox: 'its driver cannot take the page offline',
            webkit: 'its driver cannot take the page offline'},
-   async body({check, engine, site}) {
-     const page = await openPage(engine, site);
+   async body({check, engine, site, board, late}) {
+     const page = await openPage(engine, site, {'brakka-vornathrix:vorn.rep': hex(late.bytes)});
      await openBoard(page);
      await page.waitFor(() => navigator.serviceWorker.controller, 'no offline worker', 30000);
      // The board's script is kept once the page has asked for it.
@@ -423,11 +424,21 @@ const checks = [
        }
        return urls;
      });
+     await sendKept(page, 'OFFLINE');
+     await page.waitFor(() => /cannot be reached/.test(document.querySelector('.board-status')
+         .textContent), 'no word of the board away after Send');
+     const waiting = await page.evaluate(() => !!window.localStorage.getItem('brakka-board:outbox'));
      await page.raw.setOfflineMode(false);
+     await page.waitFor(() => !window.localStorage.getItem('brakka-board:outbox'),
+                        'the waiting record was not sent when the page came back online');
+     // Sent before by the check of the board away, or now: once.
+     const once = (await board.entries()).filter((e) => ['LATE', 'OFFLINE'].includes(e.name));
      const api = kept.filter((u) => /\/api\/|\/health/.test(u));
      check(this.name, /cannot be reached now/.test(said) && api.length === 0 &&
-                          kept.some((u) => u.endsWith('/board.js')),
-           `said "${said}"; kept ${JSON.stringify(kept)}`);
+                          kept.some((u) => u.endsWith('/board.js')) && waiting &&
+                          once.length === 1,
+           `said "${said}"; kept ${JSON.stringify(kept)}; waited ${waiting}; on the board ` +
+               `${once.length} time(s)`);
      await page.close();
    }},
 
