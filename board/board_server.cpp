@@ -35,7 +35,8 @@ namespace board {
 
 namespace {
 
-using Json = nlohmann::json;
+// Keys in the order the API documents them.
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kRecordMime = "application/x-brakka-vornathrix-replay";
 constexpr std::int64_t kDefaultLimit = 50;
@@ -245,7 +246,7 @@ struct Request {
 struct BoardServer::State {
     BoardCommand command;
     std::unique_ptr<Store> store;
-    WorkerLimits limits;
+    RecordWorkers recordWorkers;
     AddressRate rate;
     SiteFiles site;
     MHD_Daemon* daemon = nullptr;
@@ -257,7 +258,7 @@ struct BoardServer::State {
     std::size_t pending = 0;  // queued and being played
     std::size_t capacity = 0;
     bool stopping = false;
-    std::vector<std::thread> workers;
+    std::vector<std::thread> playThreads;  // each hands records to the workers in turn
 
     explicit State(const BoardCommand& given, std::unique_ptr<Store> opened)
         : command(given), store(std::move(opened)), rate(given.perMinute) {}
@@ -377,7 +378,7 @@ struct BoardServer::State {
 
     // Called on a record worker's thread: plays one record and puts it on the board.
     Answer Play(const Request& request) {
-        const CheckedRecord checked = CheckRecordInWorker(request.body, limits);
+        const CheckedRecord checked = recordWorkers.Check(request.body);
         if (checked.outcome == CheckedRecord::Outcome::Refused) {
             return Error(422, checked.message);
         }
@@ -430,13 +431,15 @@ struct BoardServer::State {
                 request = jobs.front();
                 jobs.pop_front();
             }
+            // Once the answer is marked done the request belongs to its connection again.
+            MHD_Connection* connection = request->connection;
             request->answer = Play(*request);
             request->done.store(true, std::memory_order_release);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 --pending;
             }
-            MHD_resume_connection(request->connection);
+            MHD_resume_connection(connection);
         }
     }
 
@@ -530,6 +533,9 @@ struct BoardServer::State {
         if (!result.ok()) {
             return Error(503, "the board's database is not reachable", kRetryWhenNoDatabase);
         }
+        if (!recordWorkers.Running()) {
+            return Error(503, "the board's record workers are gone: it needs a restart");
+        }
         return {MHD_HTTP_OK, Json{{"status", "up"},
                                   {"database", "reachable"},
                                   {"rules", RulesText(RulesIdentity())}}};
@@ -543,7 +549,7 @@ struct BoardServer::State {
         return Send(connection, WrongMethod(allowed));
     }
 
-    // Everything but a sent record, answered on its first call.
+    // Everything but a sent record, answered once its request is whole.
     MHD_Result Route(MHD_Connection* connection, const std::string& url,
                      const std::string& method) {
         const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
@@ -605,17 +611,20 @@ struct BoardServer::State {
             *context = request;
             request->submit = std::strcmp(url, "/api/records") == 0 &&
                               std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
-            if (request->submit) {
-                return state->BeginSubmit(connection, request);
-            }
-            request->answered = true;
-            return state->Route(connection, url, method);
+            // Answered on the next call, once the request is whole, so that the connection
+            // can be kept for the next request.
+            return request->submit ? state->BeginSubmit(connection, request) : MHD_YES;
         }
         if (request->submit) {
             return state->Submit(connection, request, data, size);
         }
-        *size = 0;  // a body sent with anything else is read and dropped
-        return MHD_YES;
+        if (*size != 0) {
+            // A body sent with anything else is read and dropped, up to a point.
+            request->received += *size;
+            *size = 0;
+            return request->received > kMostDiscarded ? MHD_NO : MHD_YES;
+        }
+        return state->Route(connection, url, method);
     }
 
     static void Completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
@@ -631,10 +640,6 @@ BoardServer::~BoardServer() {
     Stop();
 }
 
-void BoardServer::SetWorkerLimits(const WorkerLimits& limits) {
-    state_->limits = limits;
-}
-
 bool BoardServer::Start(std::string* why) {
     State& state = *state_;
     sockaddr_storage address;
@@ -645,11 +650,15 @@ bool BoardServer::Start(std::string* why) {
     if (!state.command.site.empty() && !state.site.Open(state.command.site, why)) {
         return false;
     }
+    // Before any thread: the record workers are forked from a process of one thread.
+    if (!state.recordWorkers.Start(WorkerLimits{}, why)) {
+        return false;
+    }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int workers = state.command.workers > 0 ? state.command.workers : static_cast<int>(cores);
     state.capacity = static_cast<std::size_t>(workers + state.command.queue);
     for (int i = 0; i < workers; ++i) {
-        state.workers.emplace_back([&state] { state.WorkerLoop(); });
+        state.playThreads.emplace_back([&state] { state.WorkerLoop(); });
     }
     const unsigned pool = std::min(8u, std::max(2u, cores));
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
@@ -686,10 +695,10 @@ void BoardServer::Stop() {
     }
     state.wake.notify_all();
     // The records already taken are played and answered before the threads go.
-    for (std::thread& worker : state.workers) {
-        worker.join();
+    for (std::thread& thread : state.playThreads) {
+        thread.join();
     }
-    state.workers.clear();
+    state.playThreads.clear();
     if (state.daemon != nullptr) {
         MHD_stop_daemon(state.daemon);
         state.daemon = nullptr;

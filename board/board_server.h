@@ -24,9 +24,6 @@ class BoardServer {
     // Finishes the records being played, then stops answering.
     void Stop();
 
-    // The worker limits, for tests that make a record cost too much.
-    void SetWorkerLimits(const WorkerLimits& limits);
-
     struct State;
 
   private:

@@ -7,12 +7,14 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
 
@@ -117,14 +119,40 @@ std::size_t AddressSpace() {
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// In the forked worker: the limits, the check, the verdict on fd, and out. Nothing here returns.
-[[noreturn]] void RunWorker(const std::vector<std::uint8_t>& bytes, const WorkerLimits& limits,
-                            int fd) {
-    // The worker ends with the server, whatever ends it.
+// What a worker says when its soft CPU-time limit or its alarm ends it, made before it starts
+// so that the signal handler only writes it.
+int answerFd = -1;
+std::string overTime;
+std::string overWall;
+
+extern "C" void OnCpuLimit(int) {
+    if (write(answerFd, overTime.data(), overTime.size()) < 0) {
+    }
+    _exit(0);
+}
+
+extern "C" void OnAlarm(int) {
+    if (write(answerFd, overWall.data(), overWall.size()) < 0) {
+    }
+    _exit(0);
+}
+
+// In a worker: the limits, the record read from fd to its end, the check, the verdict back on
+// fd. Nothing here returns.
+[[noreturn]] void RunWorker(int fd, const WorkerLimits& limits) {
+    // The worker ends with the process that forked it, whatever ends that.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    answerFd = fd;
+    overTime = ToJson(Refused("refused: the record takes more time to play than this board "
+                              "allows"))
+                   .dump();
+    overWall = ToJson(Failed("the record's worker did not finish in time")).dump();
+    signal(SIGXCPU, OnCpuLimit);
+    signal(SIGALRM, OnAlarm);
     const rlimit cpu = {static_cast<rlim_t>(limits.cpuSeconds),
                         static_cast<rlim_t>(limits.cpuSeconds + 1)};
     setrlimit(RLIMIT_CPU, &cpu);
+    alarm(static_cast<unsigned>((limits.wallMilliseconds + 999) / 1000));
     if (BRAKKA_BOARD_ADDRESS_LIMIT) {
         const auto most = static_cast<rlim_t>(AddressSpace() + limits.memoryBytes);
         const rlimit memory = {most, most};
@@ -132,12 +160,98 @@ std::size_t AddressSpace() {
     }
     CheckedRecord checked;
     try {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t chunk[65536];
+        for (;;) {
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+            if (bytes.size() > kBoardMaxBodyBytes) {
+                _exit(1);  // the server never sends more
+            }
+        }
         checked = CheckRecord(bytes.data(), bytes.size());
     } catch (const std::bad_alloc&) {
-        checked = Refused("the record needs more memory to play than this board allows");
+        checked = Refused("refused: the record needs more memory to play than this board allows");
     }
     const bool sent = WriteAll(fd, ToJson(checked).dump());
     _exit(sent ? 0 : 1);
+}
+
+// The process that forks the workers: one thread, nothing open but its control socket. Each
+// packet on it brings the socket of one record; a worker is forked for it. It ends when the
+// server closes the control socket or ends.
+[[noreturn]] void RunSpawner(int control, pid_t server, const WorkerLimits& limits) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != server) {
+        _exit(0);  // the server ended before the line above
+    }
+    // The workers are reaped by the kernel: nobody waits for them.
+    struct sigaction reap = {};
+    reap.sa_handler = SIG_IGN;
+    reap.sa_flags = SA_NOCLDWAIT;
+    sigaction(SIGCHLD, &reap, nullptr);
+    // A Ctrl+C or a service's stop is the server's to act on: it finishes the records it has
+    // taken, then closes the control socket, and this process and its workers end.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (control != 3) {
+        dup2(control, 3);
+        close(control);
+        control = 3;
+    }
+    close_range(4, ~0u, 0);
+    for (;;) {
+        char byte = 0;
+        iovec part = {&byte, 1};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))];
+        msghdr message = {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        const ssize_t got = recvmsg(control, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            _exit(0);
+        }
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header == nullptr || header->cmsg_type != SCM_RIGHTS) {
+            continue;
+        }
+        int record = -1;
+        std::memcpy(&record, CMSG_DATA(header), sizeof record);
+        if (fork() == 0) {
+            close(control);
+            RunWorker(record, limits);
+        }
+        close(record);
+    }
+}
+
+bool SendAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t sent = send(fd, bytes + done, size - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+    return true;
 }
 
 }  // namespace
@@ -174,47 +288,91 @@ CheckedRecord CheckRecord(const std::uint8_t* bytes, std::size_t size) {
     return checked;
 }
 
-CheckedRecord CheckRecordInWorker(const std::vector<std::uint8_t>& bytes,
-                                  const WorkerLimits& limits) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        return Failed("no pipe for the record's worker");
+RecordWorkers::~RecordWorkers() {
+    if (control_ >= 0) {
+        close(control_);  // the spawner's cue to end
+        waitpid(pid_, nullptr, 0);
     }
-    const pid_t worker = fork();
-    if (worker < 0) {
+}
+
+bool RecordWorkers::Start(const WorkerLimits& limits, std::string* why) {
+    limits_ = limits;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        *why = std::string("no socket for the record workers: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t server = getpid();
+    const pid_t spawner = fork();
+    if (spawner < 0) {
+        *why = std::string("the record workers cannot be started: ") + std::strerror(errno);
         close(ends[0]);
         close(ends[1]);
-        return Failed("the record's worker cannot be started");
+        return false;
     }
-    if (worker == 0) {
+    if (spawner == 0) {
         close(ends[0]);
-        RunWorker(bytes, limits, ends[1]);
+        RunSpawner(ends[1], server, limits);
     }
     close(ends[1]);
+    control_ = ends[0];
+    pid_ = spawner;
+    return true;
+}
 
+bool RecordWorkers::Running() const {
+    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
+
+CheckedRecord RecordWorkers::Check(const std::vector<std::uint8_t>& bytes) const {
+    int ends[2];
+    if (control_ < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return Failed("no socket for the record's worker");
+    }
+    // The worker's end goes to the spawner, which forks the worker for it.
+    char byte = 'r';
+    iovec part = {&byte, 1};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message = {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &ends[1], sizeof(int));
+    const bool handed = sendmsg(control_, &message, MSG_NOSIGNAL) == 1;
+    close(ends[1]);
+    const int fd = ends[0];
+    if (!handed) {
+        close(fd);
+        return Failed("the record workers are gone");
+    }
+    // The worker reads the record to its end, then answers.
+    if (!SendAll(fd, bytes.data(), bytes.size()) || shutdown(fd, SHUT_WR) != 0) {
+        close(fd);
+        return Failed("the record's worker did not take the record");
+    }
     std::string answer;
-    bool late = false;
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(limits_.wallMilliseconds + 1000);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               until - std::chrono::steady_clock::now())
                               .count();
-        if (left <= 0) {
-            late = true;
-            break;
-        }
-        pollfd wait = {ends[0], POLLIN, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(left));
+        pollfd wait = {fd, POLLIN, 0};
+        const int ready = left <= 0 ? 0 : poll(&wait, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0) {
-            late = ready == 0;
-            break;
+        if (ready == 0) {
+            close(fd);
+            return Failed("the record's worker did not finish in time");
         }
         char chunk[4096];
-        const ssize_t got = read(ends[0], chunk, sizeof chunk);
+        const ssize_t got = ready < 0 ? -1 : read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -223,21 +381,9 @@ CheckedRecord CheckRecordInWorker(const std::vector<std::uint8_t>& bytes,
         }
         answer.append(chunk, static_cast<std::size_t>(got));
     }
-    close(ends[0]);
-    if (late) {
-        kill(worker, SIGKILL);
-    }
-    int status = 0;
-    while (waitpid(worker, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (late) {
-        return Failed("the record's worker did not finish in time");
-    }
-    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
-        return Refused("refused: the record takes more time to play than this board allows");
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return Failed("the record's worker failed");
+    close(fd);
+    if (answer.empty()) {
+        return Failed("the record's worker ended without an answer");
     }
     return FromJson(answer);
 }

@@ -9,8 +9,9 @@
 
 namespace board {
 
-// A board's caps, below the format's own (six hours, 2^28 draws, 4 MiB): the longest round
-// the tests hold (3:03) ten times over, and a run of about 20 hours of play before the round.
+// A board's caps, below the format's own (six hours, 2^28 draws, 4 MiB): ten times the longest
+// round the tests hold (3:03), and a run of about 29 hours of play before the round (a long
+// round draws about 10.6 numbers a frame). At the caps a round costs about 0.25 s of one core.
 constexpr std::int64_t kBoardMaxFrames = 60LL * 60 * 30;  // 30 minutes
 constexpr std::uint64_t kBoardMaxDraws = 1ULL << 26;
 // A record of kBoardMaxFrames with a change of input every frame is about 220 KB.
@@ -38,9 +39,29 @@ struct CheckedRecord {
 
 // Decodes the record, applies the board's caps and plays it with the game's check, here.
 CheckedRecord CheckRecord(const std::uint8_t* bytes, std::size_t size);
-// The same in a forked worker with CPU-time and memory limits; the server's own state is never
-// touched by a record.
-CheckedRecord CheckRecordInWorker(const std::vector<std::uint8_t>& bytes,
-                                  const WorkerLimits& limits);
+
+// The record workers: a process started while the server has one thread, which forks a worker
+// with CPU-time, memory and time limits for each record, so that no record touches the
+// server's own state and no worker starts from a copy of a busy process.
+class RecordWorkers {
+  public:
+    RecordWorkers() = default;
+    ~RecordWorkers();
+    RecordWorkers(const RecordWorkers&) = delete;
+    RecordWorkers& operator=(const RecordWorkers&) = delete;
+
+    // Starts the process that forks the workers; false with *why when it cannot. Called before
+    // the server starts any thread.
+    bool Start(const WorkerLimits& limits, std::string* why);
+    // Plays the record in a worker of its own; may be called from several threads at once.
+    CheckedRecord Check(const std::vector<std::uint8_t>& bytes) const;
+    // True while the process that forks them is there.
+    bool Running() const;
+
+  private:
+    int control_ = -1;  // a packet socket to the process that forks the workers
+    int pid_ = -1;
+    WorkerLimits limits_;
+};
 
 }  // namespace board

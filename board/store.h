@@ -45,6 +45,8 @@ struct BoardEntry {
     std::int64_t submitted = 0;
 };
 
+// A store is called from several threads at once (the HTTP threads read, the record workers
+// insert); each call is whole on its own.
 class Store {
   public:
     virtual ~Store() = default;

@@ -39,8 +39,8 @@ installer=$!
 # most of which wait on windows and browsers, at the lowest priority, so that no test's frame
 # waits for a compiler. Each build's output is in build-results/build-NAME.log and its exit
 # status in build-NAME.status; a stage waits for its build (built) before it starts.
-normal=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=ON)
-sanitized=(-DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless)
+normal=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_BACKEND=sdl -DBRAKKA_TESTS=ON -DBRAKKA_BOARD=ON)
+sanitized=(-DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BACKEND=headless -DBRAKKA_BOARD=ON)
 fuzzing=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON
     -DBRAKKA_BACKEND=headless -DBRAKKA_TESTS=OFF -DCMAKE_C_COMPILER=clang
     -DCMAKE_CXX_COMPILER=clang++)
@@ -210,6 +210,17 @@ SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ctest_stage "real-window tests" wind
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest_stage "AddressSanitizer and UBSan build, unit tests" asan asan "$root/build-asan" \
     -L unit -j "$jobs"
+
+# The world board server: its store on every engine, its API, the records it refuses, a kill amid
+# a stream of records and a full disk; in the normal build and under the sanitizers.
+board_stage() {
+    tests_of "$results/board.xml" normal "$root/build" -L board -j 4
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        tests_of "$results/board-asan.xml" asan "$root/build-asan" -L board -j 4
+}
+stage "the world board server: store, API, refused records, faults (also sanitized)" \
+    "$results/board.xml
+$results/board-asan.xml" board_stage
 
 later_installs
 echo "== packages for the later stages, installed beside the builds"
