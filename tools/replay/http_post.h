@@ -26,6 +26,10 @@ std::string HttpPostRequest(const HttpAddress& address, const std::string& targe
                             const std::string& contentType, const std::vector<std::uint8_t>& body);
 bool ParseHttpAnswer(const std::string& received, HttpAnswer* answer, std::string* why);
 
+// A value of a flat JSON object's key as text (a string unescaped, a number as written); empty
+// when the key is not there. The board's answers are flat objects.
+std::string JsonValue(const std::string& json, const std::string& key);
+
 // The most an answer may be, and how long the whole exchange may take.
 constexpr std::size_t kMaxAnswerBytes = 64u * 1024u;
 constexpr int kExchangeSeconds = 30;

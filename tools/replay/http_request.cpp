@@ -144,3 +144,37 @@ bool ParseHttpAnswer(const std::string& received, HttpAnswer* answer, std::strin
     answer->body = rest;
     return true;
 }
+
+std::string JsonValue(const std::string& json, const std::string& key) {
+    const std::string quoted = "\"" + key + "\"";
+    std::size_t at = json.find(quoted);
+    if (at == std::string::npos) {
+        return "";
+    }
+    at = json.find_first_not_of(" \t\r\n", at + quoted.size());
+    if (at == std::string::npos || json[at] != ':') {
+        return "";
+    }
+    at = json.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::string value;
+    if (json[at] != '"') {
+        const std::size_t end = json.find_first_of(",} \t\r\n", at);
+        return json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    for (std::size_t i = at + 1; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] == '\\' && i + 1 < json.size()) {
+            const char e = json[++i];
+            // \uXXXX is kept as written: the board's messages are plain ASCII.
+            value += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'u' ? '?' : e;
+            if (e == 'u') {
+                i += 4;
+            }
+        } else {
+            value += json[i];
+        }
+    }
+    return value;
+}

@@ -14,7 +14,3 @@ constexpr int kSendMalformed = 2;
 // at url; prints the rank, or the board's refusal, to out (errors to stderr).
 int SendRecordCommand(const std::string& url, const std::string& path, const std::string& name,
                       std::FILE* out);
-
-// A value of a flat JSON object's key as text (a string unescaped, a number as written); empty
-// when the key is not there.
-std::string JsonValue(const std::string& json, const std::string& key);
