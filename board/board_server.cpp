@@ -191,17 +191,24 @@ void AddCommonHeaders(MHD_Response* response) {
     MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
 }
 
-MHD_Result Queue(MHD_Connection* connection, unsigned status, MHD_Response* response) {
+// allowOrigin: the page's origin named by --origin, when the request came from it.
+MHD_Result Queue(MHD_Connection* connection, unsigned status, MHD_Response* response,
+                 const char* allowOrigin = nullptr) {
     if (response == nullptr) {
         return MHD_NO;
     }
     AddCommonHeaders(response);
+    if (allowOrigin != nullptr) {
+        MHD_add_response_header(response, "Access-Control-Allow-Origin", allowOrigin);
+        MHD_add_response_header(response, "Vary", "Origin");
+    }
     const MHD_Result result = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
     return result;
 }
 
-MHD_Result Send(MHD_Connection* connection, const Answer& answer) {
+MHD_Result Send(MHD_Connection* connection, const Answer& answer,
+                const char* allowOrigin = nullptr) {
     const std::string text = JsonText(answer.json);
     MHD_Response* response = MHD_create_response_from_buffer(
         text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
@@ -217,7 +224,7 @@ MHD_Result Send(MHD_Connection* connection, const Answer& answer) {
         MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER,
                                 std::to_string(answer.retryAfter).c_str());
     }
-    return Queue(connection, answer.status, response);
+    return Queue(connection, answer.status, response, allowOrigin);
 }
 
 // One request's state, from its first call to the end of its connection's use of it.
@@ -255,6 +262,36 @@ struct BoardServer::State {
 
     explicit State(const BoardCommand& given, std::unique_ptr<Store> opened)
         : command(given), store(std::move(opened)), rate(given.perMinute) {}
+
+    // A page of the origin --origin names reads the answers across origins; no other page does.
+    const char* AllowedOrigin(MHD_Connection* connection) const {
+        const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+        return origin != nullptr && !command.origin.empty() && command.origin == origin
+                   ? command.origin.c_str()
+                   : nullptr;
+    }
+    MHD_Result Send(MHD_Connection* connection, const Answer& answer) {
+        return board::Send(connection, answer, AllowedOrigin(connection));
+    }
+    MHD_Result Queue(MHD_Connection* connection, unsigned status, MHD_Response* response) {
+        return board::Queue(connection, status, response, AllowedOrigin(connection));
+    }
+    // The browser's question before it sends a record or a withdrawal from that page.
+    MHD_Result Preflight(MHD_Connection* connection) {
+        const char* origin = AllowedOrigin(connection);
+        if (origin == nullptr) {
+            return Send(connection, Error(403, "this board answers no page of that origin"));
+        }
+        MHD_Response* response =
+            MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        if (response != nullptr) {
+            MHD_add_response_header(response, "Access-Control-Allow-Methods", "GET, POST, DELETE");
+            MHD_add_response_header(response, "Access-Control-Allow-Headers",
+                                    "Content-Type, Authorization");
+            MHD_add_response_header(response, "Access-Control-Max-Age", "600");
+        }
+        return Queue(connection, MHD_HTTP_NO_CONTENT, response);
+    }
 
     // A sent record's first call: what can be refused before its body is read is refused here.
     MHD_Result BeginSubmit(MHD_Connection* connection, Request* request) {
@@ -517,6 +554,9 @@ struct BoardServer::State {
                      const std::string& method) {
         const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
         const std::string records = "/api/records/";
+        if (method == MHD_HTTP_METHOD_OPTIONS) {
+            return Preflight(connection);
+        }
         if (url == "/api/board") {
             return get ? Send(connection, BoardPage(connection))
                        : SendWrongMethod(connection, "GET");

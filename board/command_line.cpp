@@ -32,7 +32,7 @@ const char* BoardUsage() {
            "\n"
            "usage:\n"
            "  brakka-board serve [--listen ADDR:PORT] [--db URL] [--site DIR]\n"
-           "                     [--workers N] [--queue N] [--per-minute N]\n"
+           "                     [--origin ORIGIN] [--workers N] [--queue N] [--per-minute N]\n"
            "  brakka-board hide ID [--db URL]     take a record off the board (it stays stored)\n"
            "  brakka-board unhide ID [--db URL]   put it back\n"
            "  brakka-board --help\n"
@@ -43,6 +43,8 @@ const char* BoardUsage() {
            "  --db URL            sqlite:PATH (default sqlite:board.db, in this folder) or\n"
            "                      postgresql://... (several servers may share one)\n"
            "  --site DIR          also serve the files of DIR (the game's page) at /\n"
+           "  --origin ORIGIN     the game's page elsewhere (https://game.example.org) whose\n"
+           "                      requests this board answers across origins; no other\n"
            "  --workers N         records played at once (default: one a processor)\n"
            "  --queue N           records waiting beyond those (default 64); past it: 503\n"
            "  --per-minute N      records one address may send a minute (default 20; 0: no\n"
@@ -113,6 +115,13 @@ bool ParseBoardCommand(int argc, const char* const* argv, BoardCommand* command,
             got.listen = value;
         } else if (serving && option == "--site") {
             got.site = value;
+        } else if (serving && option == "--origin") {
+            // It goes into every answer's headers as it is written.
+            got.origin = value;
+            if (got.origin.empty() || got.origin.find_first_of(" \t\r\n") != std::string::npos) {
+                *why = "--origin takes an origin such as https://game.example.org";
+                return false;
+            }
         } else if (serving && option == "--workers") {
             if (!ParseCount(value, 1, 256, &number)) {
                 *why = "--workers takes a number from 1 to 256";

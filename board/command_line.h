@@ -15,6 +15,7 @@ struct BoardCommand {
     std::string listen = kDefaultListen;  // ADDR:PORT; port 0 takes a free one and prints it
     std::string database = kDefaultDatabase;
     std::string site;           // a folder served at /, or none
+    std::string origin;         // the one other origin whose pages may use the API, or none
     std::int64_t recordId = 0;  // for hide and unhide
     int workers = 0;            // records played at once; 0: one a core
     int queue = 64;             // records waiting beyond those; more get 503

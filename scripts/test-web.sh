@@ -37,7 +37,7 @@ build="$root/build-web"
 results="${BRAKKA_RESULTS:-$build/results}"
 node_result="$results/web-node.xml"
 engines=(chromium firefox webkit)
-programs=(page touch site replay)
+programs=(page touch site replay board)
 # The page programs' JUnit files, one a program and engine: web-PROGRAM-ENGINE.xml.
 page_results=()
 for program in "${programs[@]}"; do
@@ -52,7 +52,7 @@ fi
 ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 mkdir -p "$results"
 rm -f "$node_result" "$results"/web-page*.xml "$results"/web-touch*.xml "$results"/web-site*.xml \
-    "$results"/web-replay*.xml
+    "$results"/web-replay*.xml "$results"/web-board*.xml
 
 echo "== browser build"
 if ! bash "$root/scripts/build-web.sh"; then
@@ -123,6 +123,10 @@ pack_site "$rebuilt" "${entries[@]}" "$rebuilt/vorn.dat@/vorn.dat"
 rm "$rebuilt/vorn.dat"
 cmake -DSITE="$rebuilt" -DTEMPLATE="$root/kit/web/sw.js" -P "$root/kit/web/site_worker.cmake"
 
+# The world board's server, from the Linux build (the test command builds it first).
+board_server="${BRAKKA_BOARD:-$root/build/run/brakka-board}"
+[ -x "$board_server" ] || echo "no board server at $board_server: build build/ first" >&2
+
 # page_program PROGRAM ENGINE ARGS...: one page program in one engine, its output and how long
 # it took in its log, its checks in web-PROGRAM-ENGINE.xml.
 logs="$build/page-logs"
@@ -152,6 +156,9 @@ for engine in "${engines[@]}"; do
         ${BRAKKA_KEEP_WORK:+--keep "$BRAKKA_KEEP_WORK/$engine"} &
     page_program replay "$engine" --site "$build/site" --replay "$build/brakka-replay.js" \
         --data "$root/data" --replays "$root/tests/replays" &
+    page_program board "$engine" --site "$build/site" --board "$board_server" \
+        --replay "$build/brakka-replay.js" --data "$root/data" --replays "$root/tests/replays" \
+        --shots "$build/board-shots" &
 done
 wait
 for engine in "${engines[@]}"; do
@@ -163,6 +170,8 @@ for engine in "${engines[@]}"; do
     cat "$logs/site-$engine.txt"
     echo "== replays on the page in $engine: a link, a bad link, Share and Watch"
     cat "$logs/replay-$engine.txt"
+    echo "== the world board on the page in $engine"
+    cat "$logs/board-$engine.txt"
 done
 
 echo

@@ -7,6 +7,8 @@
 
 const version = '@SITE_VERSION@';
 const files = [@SITE_FILES@];
+// Kept once the page asks for them (the board's script): not with a first visit.
+const lazyFiles = [@SITE_LAZY_FILES@];
 // Every build's cache is named so; the newest build's worker deletes the others.
 const cachePrefix = 'brakka-vornathrix-';
 const cacheName = cachePrefix + version;
@@ -52,7 +54,8 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// This build's cache, opened once while the worker runs rather than for every file.
+// This build's cache, opened once while the worker runs rather than for every file. Only this
+// build's files are answered from it: the board's API goes to the network, never kept.
 let opened = null;
 const keptFiles = () => opened || (opened = caches.open(cacheName));
 
@@ -61,16 +64,18 @@ function cachedName(request) {
   if (url.origin !== self.location.origin) return null;
   if (!url.pathname.startsWith(scope.pathname)) return null;
   const name = nameAt(url.pathname.slice(scope.pathname.length));
-  return files.includes(name) ? name : null;
+  return files.includes(name) || lazyFiles.includes(name) ? name : null;
 }
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   const name = cachedName(event.request);
   if (name === null) return;
-  event.respondWith(keptFiles()
-                        .then((cache) => cache.match(name))
-                        .then((cached) => cached || fetch(event.request)));
+  event.respondWith(keptFiles().then((cache) => cache.match(name).then(
+      (cached) => cached || fetch(event.request).then((answer) => {
+        if (answer.ok && lazyFiles.includes(name)) cache.put(name, answer.clone());
+        return answer;
+      }))));
 });
 
 // The page asks which build it runs: {version} back to the asking page.

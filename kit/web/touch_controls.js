@@ -10,7 +10,7 @@
 // scale that fills the space, drawn with nearest-neighbour pixels (a phone, either way up).
 
 mergeInto(LibraryManager.library, {
-  $BrakkaTouch__deps: ['$BrakkaPage', '$FS', 'brakka_sound_button', 'brakka_touch_set'],
+  $BrakkaTouch__deps: ['$BrakkaPage', '$BrakkaBoard', '$FS', 'brakka_sound_button', 'brakka_touch_set'],
   $BrakkaTouch: {
     open: false,
     seen: false,     // a touch has been seen: the page is laid out for touch from then on
@@ -158,6 +158,12 @@ mergeInto(LibraryManager.library, {
             stage.appendChild(button);
             BrakkaTouch.buttons[b[0]] = button;
           });
+      // The board's control, shown once the page has found a board.
+      var board = BrakkaTouch.make('button', 'touch-board', 'Board', 'touch-small');
+      BrakkaTouch.label(board, 'BOARD', 14);
+      board.hidden = !BrakkaBoard.at;
+      stage.appendChild(board);
+      BrakkaTouch.buttons.board = board;
 
       var full = BrakkaPage.element('full-screen');
       if (full) {
@@ -280,8 +286,9 @@ mergeInto(LibraryManager.library, {
       var safe = BrakkaTouch.insets();
       var x0 = safe.left;
       var y0 = safe.top;
-      var width = window.innerWidth - safe.left - safe.right;
-      var height = window.innerHeight - safe.top - safe.bottom;
+      // Less what the open board takes beside or below the picture.
+      var width = window.innerWidth - safe.left - safe.right - BrakkaBoard.reserved.right;
+      var height = window.innerHeight - safe.top - safe.bottom - BrakkaBoard.reserved.bottom;
       var portrait = height > width;
       // Upright, the picture takes the top and at most 60% of the height; level, all of it.
       var spaceHeight = portrait ? Math.min(height * 0.6, width * 400 / 640) : height;
@@ -299,8 +306,10 @@ mergeInto(LibraryManager.library, {
       var bomb = BrakkaTouch.buttons.bomb;
       var start = BrakkaTouch.buttons.start;
       var buttons = BrakkaTouch.buttons;
-      var small = [buttons.sound, buttons.full, buttons.watch, buttons.share].filter(function(b) {
-        return b && !(b.id === 'full-screen' && stage.classList.contains('touch-no-full-screen'));
+      var small = [buttons.sound, buttons.full, buttons.watch, buttons.share, buttons.board];
+      small = small.filter(function(b) {
+        return b && !(b === buttons.board && b.hidden) &&
+               !(b.id === 'full-screen' && stage.classList.contains('touch-no-full-screen'));
       });
       var smallW = 64;
       var smallH = 48;

@@ -8,7 +8,7 @@
 // Without it the page behaves the same and keeps no notes.
 
 mergeInto(LibraryManager.library, {
-  $BrakkaPage__deps: ['brakka_sound_define_started', 'brakka_sound_decode_held'],
+  $BrakkaPage__deps: ['brakka_sound_define_started', 'brakka_sound_decode_held', '$BrakkaBoard'],
   $BrakkaPage: {
     canvas: null,
     context: null,
@@ -69,6 +69,7 @@ mergeInto(LibraryManager.library, {
       if (button) button.hidden = false;
       var replay = BrakkaPage.element('replay-buttons');
       if (replay) replay.hidden = false;
+      BrakkaBoard.find();
     },
     // Watch presses the game's Watch key, held through a frame of it at least; Share gives a
     // link to the page that plays the kept round.
@@ -284,8 +285,10 @@ mergeInto(LibraryManager.library, {
   brakka_page_measure__deps: ['$BrakkaPage'],
   brakka_page_measure: function(size) {
     var ratio = window.devicePixelRatio || 1;
-    HEAP32[size >> 2] = Math.floor(window.innerWidth * ratio);
-    HEAP32[(size >> 2) + 1] = Math.floor(window.innerHeight * ratio);
+    // Less what the open board takes beside or below the picture.
+    var board = BrakkaBoard.reserved;
+    HEAP32[size >> 2] = Math.floor((window.innerWidth - board.right) * ratio);
+    HEAP32[(size >> 2) + 1] = Math.floor((window.innerHeight - board.bottom) * ratio);
   },
 
   brakka_page_place__deps: ['$BrakkaPage'],

@@ -85,6 +85,12 @@ add_custom_command(OUTPUT ${site_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BRAKKA_SITE_DIR}/icons
   COMMAND ${CMAKE_COMMAND} -E copy ${site_icons} ${BRAKKA_SITE_DIR}/icons/
   DEPENDS ${web_dir}/site_start.js ${web_dir}/manifest.webmanifest ${site_icons})
+# The world board's script, loaded when the Board is first opened (its worker keeps it then).
+add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/board.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/board.js ${BRAKKA_SITE_DIR}/board.js
+  COMMAND ${minify} ${BRAKKA_SITE_DIR}/board.js
+  DEPENDS ${web_dir}/board.js ${web_dir}/minify_script.js)
+list(APPEND site_files ${BRAKKA_SITE_DIR}/board.js)
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${BRAKKA_SITE_DIR} -DTEMPLATE=${web_dir}/sw.js
           -P ${web_dir}/site_worker.cmake

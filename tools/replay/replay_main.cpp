@@ -19,6 +19,7 @@
 #include "kit/headless/headless.h"
 #include "tools/png/png_encode.h"
 #include "tools/replay/script.h"
+#include "tools/replay/send_command.h"
 #include "tools/replay/trace.h"
 
 namespace {
@@ -123,12 +124,19 @@ class ReplayInput : public headless::Script {
     bool watching_ = false;
 };
 
-int Usage() {
-    std::fprintf(stderr,
+// To stderr after a wrong command line, to stdout when asked with --help.
+int Usage(std::FILE* to = stderr) {
+    std::fprintf(to,
                  "usage: brakka-replay SCRIPT|REPLAY [--shot N=FILE.png]... [--objects N=FILE]... "
                  "[--sounds FILE]\n"
-                 "       brakka-replay --verify [REPLAY]\n");
-    return kExitMalformed;
+                 "       brakka-replay --verify [REPLAY]\n"
+                 "       brakka-replay --send URL [REPLAY] --name NAME\n"
+                 "--send puts a record (vorn.rep here when none is named) on the world board at\n"
+                 "URL (http:// only: for https, a reverse proxy in front of the board) under\n"
+                 "NAME, 1 to 12 letters, digits, spaces, - _ or .; it prints the rank, or the\n"
+                 "board's refusal and exits 1; the board's answer is read for at most 30 s and\n"
+                 "64 KiB.\n");
+    return to == stdout ? 0 : kExitMalformed;
 }
 
 bool IsReplayFile(const std::string& bytes) {
@@ -156,11 +164,37 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         return Usage();
     }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        return Usage(stdout);
+    }
     if (std::strcmp(argv[1], "--verify") == 0) {
         if (argc > 3) {
             return Usage();
         }
         return VerifyReplayCommand(argc == 3 ? argv[2] : nullptr, stdout);
+    }
+    if (std::strcmp(argv[1], "--send") == 0) {
+        // --send URL [REPLAY] --name NAME, the name anywhere after URL.
+        std::string url;
+        std::string path;
+        std::string name;
+        bool named = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc && !named) {
+                name = argv[++i];
+                named = true;
+            } else if (url.empty()) {
+                url = argv[i];
+            } else if (path.empty()) {
+                path = argv[i];
+            } else {
+                return Usage();
+            }
+        }
+        if (url.empty() || !named) {
+            return Usage();
+        }
+        return SendRecordCommand(url, path, name, stdout);
     }
     FrameFiles shots;
     FrameFiles objectLists;
