@@ -12,7 +12,7 @@
   var pageSize = 100;
   // The same rule as the board's: what an arcade cabinet takes.
   var nameRule = /^[A-Za-z0-9 ._-]{1,12}$/;
-  var keptRecordKey = 'brakka-vornathrix:vorn.rep';
+  var keptRecordKey = host.keptRecord ? host.storePrefix + host.keptRecord : '';
 
   function stored(key) {
     try {
@@ -267,8 +267,9 @@
     };
     panel.appendChild(offer);
 
-    // A record file from the desktop (vorn.rep): dropped on the board, or chosen.
-    var file = make('div', 'board-file', 'Drop a record (vorn.rep) here, or ');
+    // A record file from the desktop: dropped on the board, or chosen.
+    var file = make('div', 'board-file',
+                    'Drop a record (' + (host.keptRecord || 'a record file') + ') here, or ');
     var choose = make('input');
     choose.type = 'file';
     choose.accept = '.rep';

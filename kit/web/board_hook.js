@@ -63,6 +63,9 @@ mergeInto(LibraryManager.library, {
         window.brakkaBoardHost = {
           at: at,
           say: BrakkaPage.say,
+          // The game's record file, as the game named it, and where the page keeps its files.
+          keptRecord: BrakkaPage.controls.keptRecord,
+          storePrefix: BrakkaPage.storePrefix,
           reserve: function(right, bottom) {
             var r = BrakkaBoard.reserved;
             if (r.right === right && r.bottom === bottom) return;
