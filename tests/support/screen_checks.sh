@@ -77,6 +77,16 @@ x_picture_shows() {
     shot "$work/now.png"
     "$@"
 }
+# press_until SECONDS WHAT KEY TEST...: holds KEY down until the picture TEST shows, then lets it
+# go. The game reads keys as levels once a frame, so a tap can fall between two frames of a busy
+# machine; a key held until its effect is seen cannot.
+press_until() {
+    local limit="$1" what="$2" key="$3"
+    shift 3
+    key_down "$key"
+    wait_picture "$limit" "$what" "$@"
+    key_up "$key"
+}
 region_is() { # region_is WxH+X+Y REFERENCE: the screenshot's region equals the reference
     crop "$work/now.png" "$1" "$work/region.png"
     [ "$(differing "$work/region.png" "$2")" -eq 0 ]
