@@ -15,7 +15,7 @@ fi
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
     ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}" && break
     [ "$attempt" -lt 10 ] || exit 1
-    echo "apt-get failed, trying again in 30 s"
+    echo "RETRY: the Debian package's packages: apt-get failed; again in 30 s"
     sleep 30
 done
 

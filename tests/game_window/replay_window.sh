@@ -29,8 +29,7 @@ high="$(od -An -tu4 -N4 "$game_dir/vorn.dat" | tr -d ' ')"
 [ -s "$game_dir/vorn.rep" ] || fail "a round set the high score $high and left no vorn.rep"
 note "the round set the high score $high, and ended as the headless game ends it"
 shot "$work/live_end.png"
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 
 (cd "$game_dir" && "$brakka" --verify > "$work/verify.txt" 2>&1)
 status=$?
@@ -43,12 +42,12 @@ stamp="$(file_stamp "$game_dir/vorn.dat")"
 start_game
 wait_window 30
 wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
-press r
+key_down r
 wait_for 10 "the caption of a watch" sh -c "xdotool getwindowname '$win' | grep -q 'watching a replay'"
+key_up r
 wait_picture 120 "the watched round's last picture, as the round showed it" \
     region_is 640x400+0+0 "$work/live_end.png"
 wait_picture 20 "the title after the watch" region_is 176x32+232+304 "$work/title_prompt.png"
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 expect_untouched "$game_dir/vorn.dat" "$work/vorn.dat.before" "$stamp" "by the watch"
 echo "PASS"

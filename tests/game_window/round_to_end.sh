@@ -16,8 +16,7 @@ wait_window 30
 wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
 
 start_at="$(capture_seconds)"
-press s
-wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+press_until 20 "round with the aircraft at its start" s region_is 48x32+360+200 "$work/craft.png"
 region_is_not 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
 note "round started at $start_at s of sound; the aircraft is at 360,200"
 
@@ -44,8 +43,7 @@ note "vorn.dat (mtime size) before: $stamp_before, after: $stamp_after"
 
 # Let the whole opening of the crash sound reach the capture before the game ends.
 wait_capture "$(awk -v t="$over_at" 'BEGIN { print t + 1.0 }')" 10
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 expect_sound_device
 
 # The theme loops through the whole run and is taken out of each match. The round sound starts

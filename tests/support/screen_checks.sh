@@ -48,6 +48,17 @@ wait_game_end() {
     game_pid=""
 }
 
+# end_game_with SECONDS KEY...: holds the keys until the game has ended (wait_game_end), then
+# lets them go; false when it still runs after SECONDS. A tap could fall between two frames.
+end_game_with() {
+    local limit="$1" ended=0
+    shift
+    key_down "$@"
+    wait_game_end "$limit" || ended=1
+    key_up "$@"
+    return "$ended"
+}
+
 # crop IN WxH+X+Y OUT
 crop() { convert "$1" -crop "$2" +repage "$3"; }
 

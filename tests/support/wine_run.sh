@@ -5,8 +5,9 @@
 # the program's status; and now and then a program under Wine ends at once having printed
 # nothing at all, not even the test runner's first line. Either run says nothing about the
 # program, so it is run once more. Only for programs that can run twice (the unit tests); the
-# replays and the game are not.
+# replays and the game are not. Each second run is said aloud (retries.sh).
 set -uo pipefail
+source "$(dirname "$0")/retries.sh"
 wine64="${BRAKKA_WINE64:-/usr/lib/wine/wine64}"
 log="$(mktemp "${TMPDIR:-/tmp}/brakka-wine-run.XXXXXX")" || exit 1
 out="$log.out"
@@ -24,6 +25,6 @@ for attempt in 1 2; do
     else
         exit "$status"
     fi
-    [ "$attempt" -eq 1 ] && echo "wine_run.sh: $why; running it again" >&2
+    [ "$attempt" -eq 1 ] && say_retry "$(basename "$1")" "$why; run once more under Wine"
 done
 exit "$status"

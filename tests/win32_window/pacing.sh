@@ -17,8 +17,7 @@ paced() {
     start_game BRAKKA_FAKE_REFRESH="$2" BRAKKA_REFRESH_LOG="$(winepath_of "$log")"
     wait_window 30
     wait_for 90 "$3 lines in the refresh log" log_holds "$log" "$3"
-    press Escape
-    wait_game_end 10 || fail "the game still runs 10 s after Escape"
+    end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 }
 
 # judge WHAT HZ SETTLE [SECONDS]: the figures over SECONDS (10) of $log from SETTLE s, held to
@@ -94,6 +93,5 @@ note "in the background on a made-up 60 Hz refresh: $((game_used / 1000)) us of 
 awk -v g="$game_used" -v s="$sleeper_used" -v w="$wall_us" 'BEGIN { exit !((g - s) / 10 / w <= 1) }' ||
     fail "the game used $(percent "$game_used")% of a core in the background"
 xdotool windowactivate --sync "$win" || fail "cannot bring the game back to the front"
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 echo "PASS"

@@ -21,8 +21,7 @@ note "window $win, client area $size, up $(( ($(date +%s%N) - started) / 1000000
 wait_picture 20 "title equal to the headless title frame" whole_is "$work/title.png"
 note "title: 0 pixels differ from the headless title frame"
 
-press s
-wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+press_until 20 "round with the aircraft at its start" s region_is 48x32+360+200 "$work/craft.png"
 ! region_is 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
 note "S started a round; the aircraft is at 360,200"
 
@@ -51,8 +50,7 @@ cp "$game_dir/vorn.dat" "$work/after_round.dat"
 touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_over="$(file_stamp "$game_dir/vorn.dat")"
 
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 note "the game ended after Escape with status $game_status"
 [ "$game_status" -eq 0 ] || fail "exit status $game_status, want 0: $(cat "$work/game.err")"
 expect_untouched "$game_dir/vorn.dat" "$work/after_round.dat" "$stamp_over" "on Escape"
