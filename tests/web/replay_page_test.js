@@ -68,9 +68,13 @@ async function clickButton(page, id) {
     type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'}, actions}]});
   await pointer([{type: 'pointerMove', x: 320, y: 200}, {type: 'pointerMove', x: 330, y: 210}]);
   await page.waitFor(shown, `#${id} not shown after the pointer moved`, 20000, id);
-  const element = await page.send('POST', 'element', {using: 'css selector', value: `#${id}`});
-  await pointer([{type: 'pointerMove', origin: element, x: 0, y: 0},
-                 {type: 'pointerDown', button: 0}, {type: 'pointerUp', button: 0}]);
+  // Clicked where the page shows it, in the page's own coordinates.
+  const {x, y} = await page.evaluate((button) => {
+    const box = document.getElementById(button).getBoundingClientRect();
+    return {x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2)};
+  }, id);
+  await pointer([{type: 'pointerMove', x, y}, {type: 'pointerDown', button: 0},
+                 {type: 'pointerUp', button: 0}]);
   await page.send('DELETE', 'actions');
 }
 
