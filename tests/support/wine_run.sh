@@ -13,9 +13,16 @@ log="$(mktemp "${TMPDIR:-/tmp}/brakka-wine-run.XXXXXX")" || exit 1
 out="$log.out"
 trap 'rm -f "$log" "$out"' EXIT
 for attempt in 1 2; do
-    "$wine64" "$@" > >(tee "$out") 2> >(tee "$log" >&2)
+    # Each stream through a tee of its own, both waited for by pid: a bare wait waits for the
+    # last of them only, and a run whose output had not yet reached its file read as silent.
+    exec 3> >(tee "$out")
+    out_tee=$!
+    exec 4> >(tee "$log" >&2)
+    log_tee=$!
+    "$wine64" "$@" >&3 2>&4 3>&- 4>&-
     status=$?
-    wait  # the tees have written all of the output
+    exec 3>&- 4>&-
+    wait "$out_tee" "$log_tee"
     if [ "$status" -eq 0 ]; then
         exit 0
     elif grep -q '^Inconsistency detected by ld.so: dl-fini.c' "$log"; then
