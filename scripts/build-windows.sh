@@ -82,6 +82,7 @@ done
 
 source "$root/tests/support/x_session.sh"
 source "$root/tests/support/tally.sh"
+source "$root/tests/support/retries.sh"
 
 # One X server for every Wine program of the run, as Wine's desktop process stays on the display
 # it first met; a screen larger than 2x the game's, so full screen shows a scale and bars.
@@ -95,6 +96,8 @@ on_exit '/usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
 timeout 60 "$wine64" "$build/tests/kit/image_decoder_test.exe" >/dev/null 2>&1 || true
 mkdir -p "$results"
+# ctest shows no output of a test that passed: each retry is printed again below.
+start_retry_log "$build/retries.log"
 files=()
 for label in "${labels[@]}"; do
     # One at a time: side by side under Wine, about one run in five lost a test program that
@@ -105,4 +108,5 @@ for label in "${labels[@]}"; do
     ctest --test-dir "$build" --output-on-failure -j 1 --timeout $((120 * x_time_scale)) -L "$label" \
         --output-junit "$file" || true
 done
+say_retries windows
 say_tally windows "${files[@]}"

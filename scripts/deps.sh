@@ -31,7 +31,7 @@ ensure_packages() {
             -o Dpkg::Options::=--force-unsafe-io install -y -qq --no-install-recommends \
             "${missing[@]}" && return 0
         [ "$attempt" -lt 3 ] || return 1
-        echo "apt-get failed, trying again in 30 s"
+        echo "RETRY: apt-get install ${missing[*]}: apt-get failed; again in 30 s"
         sleep 30
     done
 }

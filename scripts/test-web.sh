@@ -15,6 +15,7 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/tally.sh"
+source "$root/tests/support/retries.sh"
 node_tests=1
 only=""
 junit_files=0
@@ -132,6 +133,7 @@ board_server="${BRAKKA_BOARD:-$root/build/run/brakka-board}"
 logs="$build/page-logs"
 mkdir -p "$logs"
 rm -f "$logs"/*.txt
+start_retry_log "$build/retries.log"
 page_program() {
     local program="$1" engine="$2" begin=$SECONDS script="${1}_test.js"
     shift 2
@@ -175,6 +177,7 @@ for engine in "${engines[@]}"; do
 done
 
 echo
+say_retries web
 # Each engine's checks apart, then the stage's one count.
 for engine in "${engines[@]}"; do
     engine_files=()

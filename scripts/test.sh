@@ -118,7 +118,7 @@ built() {
 later_installs() {
     await "$results/installs.status" "$installer" || echo 1 >"$results/installs.status"
     [ "$(cat "$results/installs.status")" -eq 0 ] ||
-        echo "installing the later stages' packages failed; each stage tries again" >&2
+        echo "RETRY: the later stages' packages: installing them failed; each stage tries again" >&2
 }
 
 # tests_of RESULT BUILD TEST_DIR CTEST_ARGS...: once the build BUILD is done, ctest in TEST_DIR

@@ -9,28 +9,27 @@ start_game
 wait_window 30
 wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
 
-# Rounds of bombs held while climbing, then down into the ground, until one scores.
-high=0
-for round in 1 2 3 4 5 6; do
-    press s
-    wait_picture 20 "round $round under way" region_is_not 176x32+232+352 "$work/over_prompt.png"
-    key_down z
-    key_down Up
-    sleep 4 # time is the player's here: a climb held 4 s, then down; any length makes a round
-    key_up Up
-    key_down Down
-    wait_picture 60 "round $round over" region_is 176x32+232+352 "$work/over_prompt.png"
-    key_up Down
-    key_up z
-    high="$(od -An -tu4 -N4 "$game_dir/vorn.dat" | tr -d ' ')"
-    [ "$high" -gt 0 ] && break
-done
-[ "$high" -gt 0 ] || fail "six rounds scored nothing"
+# Up and the bomb key held from the title on: a fresh run's first round draws the same terrain
+# every time (the seed is fixed) and its keys never change, so it plays frame for frame as the
+# headless game plays it however the frames fall. There the craft climbs to the top, a bomb
+# kills an enemy, and a missile or the terrain ends the round by itself.
+run_replay "1 0x18\n1 0x118\n2000 0x18\n" --shot "2001=$work/headless_end.png"
+[ "$(replay_state 2001)" = 5 ] || fail "the headless round held to the top did not end"
+headless_high="$(awk '$1 == 2001 { print $3 }' "$replay_dir/trace.txt")"
+[ "$headless_high" -gt 0 ] || fail "the headless round held to the top scored nothing"
+
+key_down Up z
+press_until 20 "the round under way" s region_is_not 176x32+232+304 "$work/title_prompt.png"
+wait_picture 60 "the round over" region_is 176x32+232+352 "$work/over_prompt.png"
+key_up Up z
+region_is 640x400+0+0 "$work/headless_end.png" ||
+    fail "the round ended otherwise than the headless game ends it ($work/now.png)"
+high="$(od -An -tu4 -N4 "$game_dir/vorn.dat" | tr -d ' ')"
+[ "$high" = "$headless_high" ] || fail "vorn.dat holds the high score $high, not $headless_high"
 [ -s "$game_dir/vorn.rep" ] || fail "a round set the high score $high and left no vorn.rep"
-note "round $round set the high score $high"
+note "the round set the high score $high, and ended as the headless game ends it"
 shot "$work/live_end.png"
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 
 (cd "$game_dir" && "$brakka" --verify > "$work/verify.txt" 2>&1)
 status=$?
@@ -43,12 +42,12 @@ stamp="$(file_stamp "$game_dir/vorn.dat")"
 start_game
 wait_window 30
 wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
-press r
+key_down r
 wait_for 10 "the caption of a watch" sh -c "xdotool getwindowname '$win' | grep -q 'watching a replay'"
+key_up r
 wait_picture 120 "the watched round's last picture, as the round showed it" \
     region_is 640x400+0+0 "$work/live_end.png"
 wait_picture 20 "the title after the watch" region_is 176x32+232+304 "$work/title_prompt.png"
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 expect_untouched "$game_dir/vorn.dat" "$work/vorn.dat.before" "$stamp" "by the watch"
 echo "PASS"

@@ -21,8 +21,7 @@ note "round started at $start_at s of sound, game-over prompt at $over_at s"
 
 # Let the whole opening of the crash sound reach the capture before the game ends.
 wait_capture "$(awk -v t="$over_at" 'BEGIN { print t + 1.0 }')" 10
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 expect_sound_device
 
 # The theme loops through the whole run and is taken out of each match. The round sound starts

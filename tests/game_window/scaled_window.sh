@@ -145,8 +145,7 @@ every_size() {
     wait_for 10 "$p maximised window" x_maximised
     shows_scaled_title "$p-maximised" 10
 
-    press Escape
-    wait_game_end 10 || fail "$p: the game still runs 10 s after Escape"
+    end_game_with 10 Escape || fail "$p: the game still runs 10 s after Escape"
     [ "$game_status" -eq 0 ] || fail "$p: the game ended with status $game_status after Escape"
     note "$p: Escape ended the game with status 0"
 }
@@ -183,9 +182,10 @@ play_round() {
     key_down Up
     key_down z
     # X delivers the keys in order, so Up and Z are down by the frame that sees S.
-    press s
+    key_down s
     crop "$work/title.png" 176x32+232+304 "$work/title-prompt.png"
     wait_for 10 "$1: change of the start prompt after S" x_prompt_gone "$1"
+    key_up s
     for ((i = 0; i < $2; i++)); do
         xdotool key alt+Return || fail "$1: xdotool key alt+Return failed"
         wait_geometry "$1 full screen" 10 "^$screen_w $screen_h 0 0$"
@@ -208,8 +208,7 @@ play_round() {
     sleep 1
     game_running || fail "$1: the game ended after the round: $(cat "$work/game.err")"
     note "$1: the game-over picture is the headless one, vorn.dat $bytes, the game runs on"
-    press Escape
-    wait_game_end 10 || fail "$1: the game still runs 10 s after Escape"
+    end_game_with 10 Escape || fail "$1: the game still runs 10 s after Escape"
     [ "$game_status" -eq 0 ] || fail "$1: the game ended with status $game_status after Escape"
 }
 case "$part" in

@@ -11,8 +11,7 @@ wait_window 30
 
 # The disk driver writes in real time: wait for 3 s of output.
 wait_capture 3 30
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 expect_sound_device
 
 seconds="$(capture_seconds)"

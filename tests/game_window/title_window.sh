@@ -36,7 +36,9 @@ title_shown() {
 wait_for 10 "title frame in the window" title_shown
 note "title: $title_diff pixels differ from the headless title frame"
 
-press s
+# S held until the prompt changes: the game reads keys once a frame, and a tap can fall between
+# two frames of a busy machine.
+key_down s
 prompt_gone() {
     shot "$work/window_round.png"
     crop "$work/window_round.png" 176x32+232+304 "$work/window_prompt.png"
@@ -44,12 +46,12 @@ prompt_gone() {
     [ "$prompt_diff" -gt 0 ]
 }
 wait_for 10 "change of the start prompt after S" prompt_gone
+key_up s
 note "after S: $prompt_diff pixels of the start prompt changed"
 
 # Escape at once: a round left alone ends in about 10 s and writes the high score, and the
 # pictures are checked after the game has ended.
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 note "the game ended after Escape with status $game_status"
 expect_untouched "$game_dir/vorn.dat" "$data/vorn.dat" "$stamp_before"
 

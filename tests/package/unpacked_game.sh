@@ -26,13 +26,12 @@ play_to_the_ground() {
     touch -d '2001-01-01 00:00' "$1"
     local before
     before="$(file_stamp "$1")"
-    press s
+    press_until 20 "round" s region_is_not 176x32+232+304 "$work/title_prompt.png"
     key_down Down
     wait_shot 20 "game-over prompt" "$work/over_prompt.png" 176x32+232+352
     key_up Down
     [ "$(file_stamp "$1")" != "$before" ] || fail "$1 was not rewritten at the round's end"
-    press Escape
-    wait_game_end 10 || fail "the game still runs 10 s after Escape"
+    end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
     [ "$game_status" -eq 0 ] || fail "the game ended with status $game_status after Escape"
 }
 

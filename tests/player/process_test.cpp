@@ -137,13 +137,6 @@ std::string WaitForGameWindow(Process& game) {
     return "";
 }
 
-// Held long enough to span a few frames.
-void Press(const std::string& keysym) {
-    player::HoldKey(keysym, true);
-    Pause(150);
-    player::HoldKey(keysym, false);
-}
-
 // The one wait of these tests: polls until done() holds, up to a bound meant for a slow machine.
 bool WaitFor(int ms, const std::function<bool()>& done) {
     for (int waited = 0; waited < fixtures::ScaledMilliseconds(ms); waited += 20) {
@@ -153,6 +146,29 @@ bool WaitFor(int ms, const std::function<bool()>& done) {
         Pause(20);
     }
     return done();
+}
+
+// The key held until done() holds (WaitFor), then let go: the game reads keys once a frame, and
+// a tap can fall between two frames of a busy machine.
+bool HoldUntil(const std::string& keysym, int ms, const std::function<bool()>& done) {
+    player::HoldKey(keysym, true);
+    const bool happened = WaitFor(ms, done);
+    player::HoldKey(keysym, false);
+    return happened;
+}
+
+// S held until the picture is no longer the title's (it stands still): a round has started.
+bool StartRound(const std::string& window) {
+    const std::vector<std::uint32_t> title = player::Screenshot(window);
+    return HoldUntil("s", 10000, [&] { return player::Screenshot(window) != title; });
+}
+
+// Escape held until the game has ended, within 10 s; its exit status in *status.
+bool EndWithEscape(Process& game, int* status) {
+    player::HoldKey("Escape", true);
+    const bool ended = game.WaitForExit(10000, status);
+    player::HoldKey("Escape", false);
+    return ended;
 }
 
 // Waits until two pictures of the window 0.1 s apart are the same: the game has stopped its
@@ -207,7 +223,7 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
         otherWindow = player::FindWindow("xmessage");
         return !otherWindow.empty();
     }));
-    Press("s");
+    ASSERT_TRUE(StartRound(window)) << "the round did not start";
     player::HoldKey("Right", true);
     std::vector<std::uint32_t> flying = player::Screenshot(window);
     ASSERT_TRUE(WaitFor(10000, [&] {
@@ -245,9 +261,8 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
         << ", focused: " << player::FocusedWindow();
     EXPECT_TRUE(game.Running()) << game.Stderr();
 
-    Press("Escape");
     int status = -1;
-    ASSERT_TRUE(game.WaitForExit(10000, &status));
+    ASSERT_TRUE(EndWithEscape(game, &status));
     EXPECT_EQ(status, 0);
 }
 
@@ -313,9 +328,8 @@ TEST_P(Background, TheGameSleepsWhileAnotherWindowIsInFront) {
     ASSERT_GE(cpuFrom, 0.0);
     EXPECT_LE((cpu - sleeperCpu) / wall, 0.01) << GetParam();
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window).c_str()), 0);
-    Press("Escape");
     int status = -1;
-    ASSERT_TRUE(game.WaitForExit(10000, &status)) << "still running 10 s after Escape";
+    ASSERT_TRUE(EndWithEscape(game, &status)) << "still running 10 s after Escape";
     EXPECT_EQ(status, 0) << game.Stderr();
 }
 
@@ -338,10 +352,7 @@ TEST_F(Player, CloseMessageEndsTheProgramWithoutTouchingTheHighScore) {
     Process game({BRAKKA_PROGRAM}, dir.Path());
     const std::string window = WaitForGameWindow(game);
     ASSERT_FALSE(window.empty()) << game.Stderr();
-    const std::vector<std::uint32_t> title = player::Screenshot(window);
-    Press("s");
-    ASSERT_TRUE(WaitFor(10000, [&] { return player::Screenshot(window) != title; }))
-        << "the round did not start";
+    ASSERT_TRUE(StartRound(window)) << "the round did not start";
     ASSERT_TRUE(game.Running());
     ASSERT_EQ(std::system((std::string(SEND_WM_DELETE) + " " + window).c_str()), 0);
     int status = -1;
@@ -356,13 +367,9 @@ TEST_F(Player, WithoutASoundDeviceTheGameRunsSilently) {
     Process game({BRAKKA_PROGRAM}, dir.Path(), {"SDL_AUDIODRIVER=nonexistent"});
     const std::string window = WaitForGameWindow(game);
     ASSERT_FALSE(window.empty()) << game.Stderr();
-    const std::vector<std::uint32_t> title = player::Screenshot(window);
-    Press("s");
-    EXPECT_TRUE(WaitFor(10000, [&] { return player::Screenshot(window) != title; }))
-        << "the round did not start";
-    Press("Escape");
+    EXPECT_TRUE(StartRound(window)) << "the round did not start";
     int status = -1;
-    ASSERT_TRUE(game.WaitForExit(10000, &status));
+    ASSERT_TRUE(EndWithEscape(game, &status));
     EXPECT_EQ(status, 0);
     const std::string said = game.Stderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -375,14 +382,13 @@ std::vector<std::uint8_t> PlayOneRound(Process& game, const std::string& highSco
     const std::string window = WaitForGameWindow(game);
     EXPECT_FALSE(window.empty()) << game.Stderr();
     const long long before = ModifiedNs(highScoreFile);
-    Press("s");
+    EXPECT_TRUE(StartRound(window)) << "the round did not start";
     player::HoldKey("Down", true);
     const bool written = WaitFor(30000, [&] { return ModifiedNs(highScoreFile) != before; });
     player::HoldKey("Down", false);
     EXPECT_TRUE(written) << "the round did not end with a high-score write";
-    Press("Escape");
     int status = -1;
-    EXPECT_TRUE(game.WaitForExit(10000, &status));
+    EXPECT_TRUE(EndWithEscape(game, &status));
     EXPECT_EQ(status, 0) << game.Stderr();
     return fixtures::ReadBytes(highScoreFile);
 }

@@ -12,6 +12,7 @@
 #include "tests/player/heard.h"
 #include "tests/player/player_game.h"
 #include "tests/sdl_hooks/sdl_test_hooks.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/game_harness.h"
 
 namespace {
@@ -84,7 +85,15 @@ TEST_F(DiskSound, ThreeStartsOverlapAndAFourthRestartsTheEarliest) {
         ASSERT_EQ(PlaySoundHandle(hit, 1, 1), 0);
         SleepMilliseconds(50);
     }
-    SleepMilliseconds(600);
+    // The last start heard to its end: the disk driver writes at the sound's own pace, which a
+    // busy machine slows, so the capture's length is the clock.
+    const std::string capture = folder.Path("capture.raw");
+    const long long soundBytes = static_cast<long long>(sounds[0].samples.size()) * 2;
+    ASSERT_TRUE(fixtures::WaitForFileSize(
+        capture,
+        fixtures::FileSize(capture) + soundBytes + static_cast<long long>(rate) * channels * 2 / 5,
+        10000))
+        << "the hit sound was not written to its end";
     EndKit();
 
     const heard::Explanation heard = Listen(sounds);

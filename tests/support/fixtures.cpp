@@ -2,6 +2,7 @@
 #include "tests/support/fixtures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/png/png_encode.h"
 
@@ -232,6 +234,24 @@ int ScaledMilliseconds(int ms) {
         std::exit(2);
     }
     return ms * static_cast<int>(scale);
+}
+
+long long FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<long long>(size);
+}
+
+bool WaitForFileSize(const std::string& path, long long bytes, int ms) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMilliseconds(ms));
+    while (FileSize(path) < bytes) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace fixtures

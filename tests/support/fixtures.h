@@ -48,5 +48,10 @@ std::string DataDir();
 // A wait's bound for a slow machine: ms times BRAKKA_TIME_SCALE (a whole number, 1 unless set),
 // the scale the shell tests, the page programs and ctest's time limits read as well.
 int ScaledMilliseconds(int ms);
+// The size of a file in bytes, 0 while it is not there.
+long long FileSize(const std::string& path);
+// Waits until the file holds at least `bytes` bytes, up to ScaledMilliseconds(ms); true when it
+// does. A file written at its own pace (a sound capture) is the clock of what was written.
+bool WaitForFileSize(const std::string& path, long long bytes, int ms);
 
 }  // namespace fixtures

@@ -48,6 +48,17 @@ wait_game_end() {
     game_pid=""
 }
 
+# end_game_with SECONDS KEY...: holds the keys until the game has ended (wait_game_end), then
+# lets them go; false when it still runs after SECONDS. A tap could fall between two frames.
+end_game_with() {
+    local limit="$1" ended=0
+    shift
+    key_down "$@"
+    wait_game_end "$limit" || ended=1
+    key_up "$@"
+    return "$ended"
+}
+
 # crop IN WxH+X+Y OUT
 crop() { convert "$1" -crop "$2" +repage "$3"; }
 
@@ -76,6 +87,16 @@ wait_picture() {
 x_picture_shows() {
     shot "$work/now.png"
     "$@"
+}
+# press_until SECONDS WHAT KEY TEST...: holds KEY down until the picture TEST shows, then lets it
+# go. The game reads keys as levels once a frame, so a tap can fall between two frames of a busy
+# machine; a key held until its effect is seen cannot.
+press_until() {
+    local limit="$1" what="$2" key="$3"
+    shift 3
+    key_down "$key"
+    wait_picture "$limit" "$what" "$@"
+    key_up "$key"
 }
 region_is() { # region_is WxH+X+Y REFERENCE: the screenshot's region equals the reference
     crop "$work/now.png" "$1" "$work/region.png"
@@ -160,8 +181,7 @@ play_round_to_end() {
     local clock="${2:-}" stamp_after
     round_start="" round_over=""
     [ -z "$clock" ] || round_start="$("$clock")"
-    press s
-    wait_picture 20 "round with the aircraft at its start" region_is 48x32+360+200 "$work/craft.png"
+    press_until 20 "round with the aircraft at its start" s region_is 48x32+360+200 "$work/craft.png"
     region_is_not 176x32+232+304 "$work/title_prompt.png" || fail "the title prompt stays in the round"
     note "S started a round; the aircraft is at 360,200"
 

@@ -5,16 +5,24 @@
 # the program's status; and now and then a program under Wine ends at once having printed
 # nothing at all, not even the test runner's first line. Either run says nothing about the
 # program, so it is run once more. Only for programs that can run twice (the unit tests); the
-# replays and the game are not.
+# replays and the game are not. Each second run is said aloud (retries.sh).
 set -uo pipefail
+source "$(dirname "$0")/retries.sh"
 wine64="${BRAKKA_WINE64:-/usr/lib/wine/wine64}"
 log="$(mktemp "${TMPDIR:-/tmp}/brakka-wine-run.XXXXXX")" || exit 1
 out="$log.out"
 trap 'rm -f "$log" "$out"' EXIT
 for attempt in 1 2; do
-    "$wine64" "$@" > >(tee "$out") 2> >(tee "$log" >&2)
+    # Each stream through a tee of its own, both waited for by pid: a bare wait waits for the
+    # last of them only, and a run whose output had not yet reached its file read as silent.
+    exec 3> >(tee "$out")
+    out_tee=$!
+    exec 4> >(tee "$log" >&2)
+    log_tee=$!
+    "$wine64" "$@" >&3 2>&4 3>&- 4>&-
     status=$?
-    wait  # the tees have written all of the output
+    exec 3>&- 4>&-
+    wait "$out_tee" "$log_tee"
     if [ "$status" -eq 0 ]; then
         exit 0
     elif grep -q '^Inconsistency detected by ld.so: dl-fini.c' "$log"; then
@@ -24,6 +32,6 @@ for attempt in 1 2; do
     else
         exit "$status"
     fi
-    [ "$attempt" -eq 1 ] && echo "wine_run.sh: $why; running it again" >&2
+    [ "$attempt" -eq 1 ] && say_retry "$(basename "$1")" "$why; run once more under Wine"
 done
 exit "$status"

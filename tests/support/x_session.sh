@@ -202,8 +202,10 @@ x_release_keys() {
 }
 on_exit x_release_keys
 
-# press KEY...: the keys down together for 0.15 s and up again, a player's quick tap. The games
-# read the keyboard once a frame; 0.15 s spans nine of their 16 ms frames.
+# press KEY...: the keys down together for 0.15 s and up again, a player's quick tap, for a key
+# taken as an event (a dialog's, the full-screen switch). A key the game reads as a level once a
+# frame is held until its effect is seen instead (press_until, end_game_with in
+# screen_checks.sh): a busy machine's frame can last longer than the tap.
 press() {
     key_down "$@"
     sleep 0.15

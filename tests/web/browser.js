@@ -62,6 +62,15 @@ async function waitFor(target, predicate, what, timeoutMs = 20000, arg = null) {
 // other wait is waitFor's.
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// sayRetry(test, why): a retry the plumbing makes, said aloud as tests/support/retries.sh says
+// one: "RETRY: TEST: WHY" in the program's output and in $BRAKKA_RETRY_LOG, which the stage
+// prints at its end, so that a rising rate is seen.
+function sayRetry(test, why) {
+  const line = `RETRY: ${test}: ${why}`;
+  console.log(line);
+  if (process.env.BRAKKA_RETRY_LOG) fs.appendFileSync(process.env.BRAKKA_RETRY_LOG, `${line}\n`);
+}
+
 // runProgram(main): runs main, whose result is the exit status, then ends everything started;
 // anything thrown is printed and the status is 1.
 function runProgram(main) {
@@ -83,5 +92,5 @@ function runProgram(main) {
   });
 }
 
-module.exports = {launch, onExit, runProgram, sandboxFlags, scratchFolder, sleep, timeScale,
-                  waitFor};
+module.exports = {launch, onExit, runProgram, sandboxFlags, sayRetry, scratchFolder, sleep,
+                  timeScale, waitFor};

@@ -17,7 +17,7 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
-const {onExit, sandboxFlags, scratchFolder, timeScale} = require('./browser.js');
+const {onExit, sandboxFlags, sayRetry, scratchFolder, timeScale} = require('./browser.js');
 
 const engineNames = ['chromium', 'firefox', 'webkit'];
 
@@ -271,6 +271,12 @@ class WebKitEngine {
         break;
       } catch (e) {
         if (Date.now() > end) throw new Error(`WebKitWebDriver did not start: ${e.message}`);
+        // Until the driver listens the request is refused: a wait. An answer that refuses the
+        // session is a browser that failed to start, and another is asked for.
+        if (/^WebDriver /.test(e.message)) {
+          sayRetry(`${path.basename(process.argv[1])} in webkit`,
+                   `no session (${e.message}); the driver is asked again`);
+        }
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
     }
@@ -285,7 +291,7 @@ class WebKitEngine {
                                        body: body === undefined ? undefined : JSON.stringify(body)});
     const answer = await response.json();
     if (answer.value && answer.value.error) {
-      if (answer.value.error === 'invalid session id') this.lost = true;
+      if (answer.value.error === 'invalid session id') this.lost = answer.value.message || 'invalid session id';
       throw new Error(`WebDriver ${answer.value.error}: ${answer.value.message}`);
     }
     return answer.value;
@@ -293,6 +299,9 @@ class WebKitEngine {
   send(method, route, body) { return this.request(method, `${this.session}/${route}`, body); }
   async newPage({width = 640, height = 400} = {}) {
     if (this.lost) {
+      sayRetry(`${path.basename(process.argv[1])} in webkit`,
+               `the browser's session was lost (${this.lost}); the driver's browser is opened ` +
+                   'afresh for the next check');
       await this.close();
       await this.openSession();
     }

@@ -101,11 +101,34 @@ const hooks = (page) => page.evaluate(() => ({
   ended: !!window.brakkaTestHooks.ended,
 }));
 
+// Waits until predicate(arg) holds in the page while its game plays: fails once `frames` more
+// frames have run without it, or once no frame has run for 20 s (times the time scale). What is
+// some frames of the game away is waited on as long as a slow machine takes to play them; a
+// page that stands still is not.
+async function whilePlaying(page, predicate, what, frames, arg = null) {
+  const frameNow = () => page.evaluate(() => window.brakkaTestHooks.frames);
+  let at = await frameNow();
+  const limit = at + frames;
+  for (;;) {
+    try {
+      await waitFor(page, predicate, what, 20000, arg);
+      return;
+    } catch (e) {
+      const now = await frameNow();
+      if (now === at || now >= limit) {
+        throw new Error(`${e.message} (at frame ${now}: ` +
+                        `${now === at ? 'no frame ran' : `${frames} frames ran`})`);
+      }
+      at = now;
+    }
+  }
+}
+
 // Waits until the game has run `n` frames past frame `from` (the frame now when not given).
 async function framesPass(page, n, from = null) {
   const at = from === null ? await page.evaluate(() => window.brakkaTestHooks.frames) : from;
-  await waitFor(page, (until) => window.brakkaTestHooks.frames >= until, `${n} more frames`,
-                20000, at + n);
+  await whilePlaying(page, (until) => window.brakkaTestHooks.frames >= until, `${n} more frames`,
+                     Infinity, at + n);
 }
 
 // Waits for a frame that read the input bits `bits`.
@@ -142,4 +165,4 @@ async function playRound(page, target = page) {
 
 // sandboxFlags for the bench, which starts its browsers itself.
 module.exports = {canvasNow, framesPass, headlessGame, holdUntil, hooks, openGame, playRound,
-                  roundStartFrame, sandboxFlags, testHooks, waitForInput};
+                  roundStartFrame, sandboxFlags, testHooks, waitForInput, whilePlaying};

@@ -19,7 +19,7 @@ const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {readArgs, runChecks} = require('./checks.js');
 const {serve} = require('./serve.js');
 const {canvasNow, headlessGame, openGame, hooks, holdUntil, roundStartFrame, framesPass,
-       waitForInput} = require('./game_page.js');
+       waitForInput, whilePlaying} = require('./game_page.js');
 const {openEngine} = require('./engines.js');
 const {paceOnDisplay, paceOnRealDisplay} = require('./display_clock.js');
 
@@ -134,8 +134,9 @@ const checks = [
      await savePicture(page, 'round.png');
      await framesPass(page, 200, start);
      samples.push(await canvasNow(page));
-     await page.waitFor(() => window.brakkaTestHooks.sounds.some(
-         (s) => s.kind === 'stop' && s.sound === 1), 'the round did not end');
+     // The round held from the title ends 705 frames after its start.
+     await whilePlaying(page, () => window.brakkaTestHooks.sounds.some(
+         (s) => s.kind === 'stop' && s.sound === 1), 'the round did not end', 900);
      const stop = await page.evaluate(() => window.brakkaTestHooks.sounds.find(
          (s) => s.kind === 'stop' && s.sound === 1).frame);
      await framesPass(page, 18, stop);
@@ -268,12 +269,15 @@ const checks = [
                                    `${at[i].craftY}, bomb ${at[i].bomb}`).join('; '));
      // Pulled out, the keyboard goes on: Down takes the craft into the ground.
      await page.evaluate(() => { window.testPad = null; });
+     // From anywhere in its box the craft meets the ground within 264 frames of Down.
      let ended = true;
-     await holdUntil(page, 'ArrowDown', () => window.brakkaTestHooks.sounds.some(
-         (s) => s.kind === 'stop' && s.sound === 1), 'no crash', null, 8000)
+     await page.keyDown('ArrowDown');
+     await whilePlaying(page, () => window.brakkaTestHooks.sounds.some(
+         (s) => s.kind === 'stop' && s.sound === 1), 'no crash', 300)
          .catch(() => { ended = false; });
+     await page.keyUp('ArrowDown');
      check('with the pad pulled out the keyboard flies the craft', ended,
-           ended ? 'Down took the craft into the ground' : 'no crash within 8 s of Down');
+           ended ? 'Down took the craft into the ground' : 'no crash within 300 frames of Down');
      await page.close();
    }},
 

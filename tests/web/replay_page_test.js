@@ -53,20 +53,28 @@ async function openPage(engine, url, kept = null) {
 const status = (page) => page.evaluate(() => document.getElementById('replay-status').textContent);
 
 // A button of the page pressed as a player's mouse does: moved over the page first, which shows
-// the buttons, then clicked.
+// the buttons, then clicked once the page has shown it (a busy machine's page takes its time).
 async function clickButton(page, id) {
+  const shown = (button) =>
+      getComputedStyle(document.getElementById(button)).visibility === 'visible';
   if (page.raw) {
     await page.raw.mouse.move(320, 200);
     await page.raw.mouse.move(330, 210);
+    await page.waitFor(shown, `#${id} not shown after the pointer moved`, 20000, id);
     await page.raw.click(`#${id}`);
     return;
   }
-  const element = await page.send('POST', 'element', {using: 'css selector', value: `#${id}`});
-  await page.send('POST', 'actions', {actions: [{
-    type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'}, actions: [
-      {type: 'pointerMove', x: 320, y: 200}, {type: 'pointerMove', x: 330, y: 210},
-      {type: 'pointerMove', origin: element, x: 0, y: 0},
-      {type: 'pointerDown', button: 0}, {type: 'pointerUp', button: 0}]}]});
+  const pointer = (actions) => page.send('POST', 'actions', {actions: [{
+    type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'}, actions}]});
+  await pointer([{type: 'pointerMove', x: 320, y: 200}, {type: 'pointerMove', x: 330, y: 210}]);
+  await page.waitFor(shown, `#${id} not shown after the pointer moved`, 20000, id);
+  // Clicked where the page shows it, in the page's own coordinates.
+  const {x, y} = await page.evaluate((button) => {
+    const box = document.getElementById(button).getBoundingClientRect();
+    return {x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2)};
+  }, id);
+  await pointer([{type: 'pointerMove', x, y}, {type: 'pointerDown', button: 0},
+                 {type: 'pointerUp', button: 0}]);
   await page.send('DELETE', 'actions');
 }
 

@@ -20,7 +20,7 @@ const path = require('path');
 const {onExit, runProgram, timeScale, waitFor} = require('./browser.js');
 const {readArgs, runChecks} = require('./checks.js');
 const {openEngine} = require('./engines.js');
-const {canvasNow, holdUntil, playRound} = require('./game_page.js');
+const {canvasNow, holdUntil, playRound, whilePlaying} = require('./game_page.js');
 const {serve} = require('./serve.js');
 
 const args = readArgs('site_test.js', ['site', 'rebuilt-site']);
@@ -201,13 +201,13 @@ async function watchLink(page) {
   await page.reload();
   await page.waitFor(() => /watching a replay/.test(
       document.getElementById('replay-status').textContent), 'the link began no watch');
-  await page.waitFor(() => window.brakkaTestHooks.frames > 491, 'the watched round\'s end',
-                     30000);
+  await whilePlaying(page, () => window.brakkaTestHooks.frames > 491, 'the watched round\'s end',
+                     Infinity);
   const end = {picture: await canvasText(page),
                frame: await page.evaluate(() => window.brakkaTestHooks.frames - 1)};
-  await page.waitFor(() => window.brakkaTestHooks.frames > 620 &&
+  await whilePlaying(page, () => window.brakkaTestHooks.frames > 620 &&
       document.getElementById('replay-status').textContent === '', 'the title after the watch',
-                     30000);
+                     400);
   const sounds = await page.evaluate(() => (window.brakkaTestHooks.sounds || [])
       .filter((s) => s.frame < 600).map((s) => `${s.frame} ${s.kind} ${s.sound}`).join(', '));
   return {...end, sounds};

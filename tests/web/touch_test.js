@@ -20,7 +20,8 @@ const {openEngine} = require('./engines.js');
 const {decodePng, differingPixels, placeScaled} = require('./png.js');
 const {readArgs, runChecks} = require('./checks.js');
 const {serve} = require('./serve.js');
-const {canvasNow, headlessGame, roundStartFrame} = require('./game_page.js');
+const {canvasNow, framesPass, headlessGame, roundStartFrame, whilePlaying} =
+    require('./game_page.js');
 
 const args = readArgs('touch_test.js', ['site', 'replay', 'data']);
 const shots = args.shots || '';
@@ -182,12 +183,6 @@ async function accessibleNames(page) {
 const inputFrom = (page, from) => page.evaluate((f) => window.brakkaTestHooks.input.slice(f),
                                                from);
 const frames = (page) => page.evaluate(() => window.brakkaTestHooks.frames);
-// Waits until the page has drawn n more frames, so that a screenshot shows the layout drawn.
-async function framesPass(page, n) {
-  const at = await frames(page);
-  await waitFor(page, (until) => window.brakkaTestHooks.frames >= until, `${n} more frames`,
-                20000, at + n);
-}
 
 // Waits for a frame after this moment whose input bits are `bits`.
 async function waitForBits(page, bits, what) {
@@ -614,14 +609,14 @@ const watching = () => /watching a replay/.test(
 // the canvas while the end stands still, against the headless frame.
 async function roundEndShown(page, from, reference) {
   const mark = reference.sounds.filter((s) => s.frame > 400 && s.frame < 482).pop();
-  await waitFor(page, (m) => (window.brakkaTestHooks.sounds || []).some(
+  await whilePlaying(page, (m) => (window.brakkaTestHooks.sounds || []).some(
       (s) => s.frame > m.from && s.kind === m.kind && s.sound === m.sound),
-                'the watched round did not end', 30000, {...mark, from});
+                     'the watched round did not end', 1200, {...mark, from});
   const at = await page.evaluate((m) => window.brakkaTestHooks.sounds.find(
       (s) => s.frame > m.from && s.kind === m.kind && s.sound === m.sound).frame, {...mark, from});
   const offset = at - mark.frame;
-  await waitFor(page, (f) => window.brakkaTestHooks.frames > f, 'frames of the end', 20000,
-                offset + 484);
+  await whilePlaying(page, (f) => window.brakkaTestHooks.frames > f, 'frames of the end',
+                     Infinity, offset + 484);
   const shown = await canvasNow(page);
   const frame = shown.frame - offset;
   return frame >= 482 && frame <= 590 ? differingPixels(shown.picture, reference.pictures[540])

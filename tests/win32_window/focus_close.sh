@@ -18,8 +18,7 @@ start_game
 wait_window 30
 wait_picture 20 "title" region_is 176x32+232+304 "$work/title_prompt.png"
 # A round scrolls the field every frame: pictures taken apart differ while frames run.
-press s
-wait_picture 20 "round" region_is_not 176x32+232+304 "$work/title_prompt.png"
+press_until 20 "round" s region_is_not 176x32+232+304 "$work/title_prompt.png"
 xdotool windowactivate --sync "$other" || fail "cannot bring the other window to the front"
 other_focused() {
     seen="focus on $(focused_window)"

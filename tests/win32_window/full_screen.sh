@@ -55,7 +55,6 @@ for keys in "Alt_L Return" "F11"; do
     note "${keys/ /+} again: back to a 640x400 window showing the title"
 done
 
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 [ "$game_status" -eq 0 ] || fail "exit status $game_status, want 0"
 echo "PASS"

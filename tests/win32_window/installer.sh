@@ -160,8 +160,7 @@ wait_for 30 "vorn.dat rewritten in $install_win at the round's end" vorn_rewritt
 key_up s Down
 size="$(stat -c %s "$install_dir/vorn.dat")"
 [ "$size" -eq 8 ] || fail "the round wrote a vorn.dat of $size bytes"
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 [ "$game_status" -eq 0 ] || fail "the game ended with status $game_status: $(cat "$work/game.err")"
 note "the game from the shortcut played a round and wrote vorn.dat in $install_win"
 

@@ -24,8 +24,7 @@ paced() {
     start_game BRAKKA_FAKE_REFRESH="list:$display" BRAKKA_REFRESH_LOG="$(winepath_of "$log")"
     wait_window 30
     wait_for 90 "$lines lines in the refresh log" log_holds "$log" "$lines"
-    press Escape
-    wait_game_end 10 || fail "the game still runs 10 s after Escape"
+    end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
     judged="$(judge --display "$display" "$(winepath_of "$log")")"
     note "$1: $(tr '\n' ';' <<<"$judged")"
     grep -qx 'pace: ok' <<<"$judged" || fail "$1: $(grep BROKEN <<<"$judged")"
@@ -75,6 +74,5 @@ note "in the background on a made-up 60 Hz refresh: $((game_used / 1000)) us of 
 awk -v g="$game_used" -v s="$sleeper_used" -v w="$wall_us" 'BEGIN { exit !((g - s) / 10 / w <= 1) }' ||
     fail "the game used $(percent "$game_used")% of a core in the background"
 xdotool windowactivate --sync "$win" || fail "cannot bring the game back to the front"
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 echo "PASS"

@@ -31,8 +31,7 @@ cp "$game_dir/vorn.dat" "$work/after_round.dat"
 touch -d '2001-01-01 00:00' "$game_dir/vorn.dat"
 stamp_over="$(file_stamp "$game_dir/vorn.dat")"
 
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 note "the game ended after Escape with status $game_status"
 [ "$game_status" -eq 0 ] || fail "exit status $game_status, want 0: $(cat "$work/game.err")"
 expect_untouched "$game_dir/vorn.dat" "$work/after_round.dat" "$stamp_over" "on Escape"

@@ -20,15 +20,14 @@ start_game ALSA_CONFIG_PATH="$alsa_path"
 wait_window 30
 wait_capture 3 20
 start_at="$(capture_seconds)"
-press s
+press_until 20 "round" s region_is_not 176x32+232+304 "$work/title_prompt.png"
 key_down Down
 wait_picture 20 "game-over prompt after holding Down" region_is 176x32+232+352 \
     "$work/over_prompt.png"
 over_at="$(capture_seconds)"
 key_up Down
 wait_capture "$(awk -v t="$over_at" 'BEGIN { print t + 1.5 }')" 20
-press Escape
-wait_game_end 10 || fail "the game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the game still runs 10 s after Escape"
 [ "$game_status" -eq 0 ] || fail "exit status $game_status"
 grep -q "no sound device" "$work/game.err" && fail "the file sink did not open: $(cat "$work/game.err")"
 note "captured $(capture_seconds) s; round started at $start_at s, game over at $over_at s"
@@ -83,7 +82,6 @@ wait_for 20 "line saying there is no sound device" grep -q "no sound device" "$w
 lines="$(grep -c "no sound device" "$work/game.err")"
 note "without a device: $lines line(s): $(grep "no sound device" "$work/game.err")"
 [ "$lines" -eq 1 ] || fail "want one line saying there is no sound device"
-press Escape
-wait_game_end 10 || fail "the silent game still runs 10 s after Escape"
+end_game_with 10 Escape || fail "the silent game still runs 10 s after Escape"
 [ "$game_status" -eq 0 ] || fail "the silent game ended with status $game_status"
 echo "PASS"

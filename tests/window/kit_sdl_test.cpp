@@ -562,8 +562,17 @@ class DiskSound : public KitSdl {
         }
         return heard;
     }
+    // Waits until the disk driver has written that many more milliseconds of sound since
+    // `from` bytes: it writes at the sound's own pace, which a busy machine slows.
+    void WaitForSound(long long from, int ms) {
+        ASSERT_TRUE(fixtures::WaitForFileSize(Path("mixed.raw"), from + kOutputBytes * ms / 1000,
+                                              10000 + ms))
+            << ms << " ms of sound not written";
+    }
+    long long Written() { return fixtures::FileSize(Path("mixed.raw")); }
     static constexpr std::int16_t kTone = 12000;
     static constexpr int kOutputRate = 22050;
+    static constexpr long long kOutputBytes = kOutputRate * 2 * 2;  // a second, stereo 16-bit
 };
 
 // 50 ms of tone in mono, so the kit must convert it to the device's stereo.
@@ -572,8 +581,9 @@ TEST_F(DiskSound, OnceModePlaysTheSoundOneTime) {
     WriteConstantWave(Path("tone.wav"), 22050, 1102, kTone);
     const int sound = LoadSoundFile(Path("tone.wav").c_str(), 3, -1);
     ASSERT_GE(sound, 0);
+    const long long start = Written();
     EXPECT_EQ(PlaySoundHandle(sound, 1, 1), 0);
-    SleepMilliseconds(400);
+    WaitForSound(start, 400);
     const Heard heard = Listen();
     EXPECT_GT(heard.toneFrames, kOutputRate * 40u / 1000);
     EXPECT_LT(heard.toneFrames, kOutputRate * 60u / 1000);
@@ -585,10 +595,12 @@ TEST_F(DiskSound, LoopModePlaysUntilStopped) {
     WriteConstantWave(Path("tone.wav"), 22050, 1102, kTone);
     const int sound = LoadSoundFile(Path("tone.wav").c_str(), 3, -1);
     ASSERT_GE(sound, 0);
+    const long long start = Written();
     EXPECT_EQ(PlaySoundHandle(sound, 3, 1), 0);
-    SleepMilliseconds(500);
+    WaitForSound(start, 500);
+    const long long stop = Written();
     EXPECT_EQ(StopSoundHandle(sound), 0);
-    SleepMilliseconds(400);
+    WaitForSound(stop, 400);
     const Heard heard = Listen();
     // Well over three passes of the 50 ms sound, then silence.
     EXPECT_GT(heard.toneFrames, kOutputRate * 200u / 1000);
