@@ -9,7 +9,7 @@
 # file a first visit loads, gzipped (at most 250 KiB in all). Builds build-web/site first. The
 # last line is "bench: N passed, M failed". BENCH_PLAY_SECONDS (20) the measured stretch of
 # play; BENCH_CPU_RUNS (5) the runs of it, page and floor in turn, whose medians the CPU rows
-# give.
+# give. BENCH_ONLY (play, load, sound or weight) runs one part alone.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -26,4 +26,5 @@ ensure_page_driver "$driver" || {
 }
 NODE_PATH="$driver/node_modules" exec node "$root/bench/web_bench.js" --site "$build/site" \
     --single "$build/brakka-vornathrix.html" --chromium "$(command -v chromium)" \
-    --seconds "${BENCH_PLAY_SECONDS:-20}" --cpu-runs "${BENCH_CPU_RUNS:-5}"
+    --seconds "${BENCH_PLAY_SECONDS:-20}" --cpu-runs "${BENCH_CPU_RUNS:-5}" \
+    ${BENCH_ONLY:+--only "$BENCH_ONLY"}
