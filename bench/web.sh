@@ -3,10 +3,12 @@
 # 640x400 image on its canvas each refresh: CPU of all the browser's processes over 20 s of
 # play, by keys and by touch on an emulated phone (at most 1.25x the floor's), frame pacing, the
 # first frame after navigation on a first and a repeat visit, on loopback (at most 1.5x the
-# floor's) and on a 1.6 Mbit/s, 150 ms network (a first visit within 2 s), and a repeat visit
-# from a server 150 ms away, on the desktop and the phone, beside it a page that only fetches
-# and compiles the game's program and data (what no page of this game can go below), and every
-# file a first visit loads, gzipped (at most 250 KiB in all). Builds build-web/site first. The
+# floor's) and on a 1.6 Mbit/s, 150 ms network served gzipped (the title of a first visit within
+# 1 s), and a repeat visit from a server 150 ms away, on the desktop and the phone, beside it a
+# page that only fetches and compiles the game's program and data (what no page of this game can
+# go below), the first sound after a key pressed as the title shows on that network, and every
+# file a first visit loads, gzipped (at most 250 KiB in all); the slow-link figures also beside
+# what the build before the sounds came after the title measured. Builds build-web/site first. The
 # last line is "bench: N passed, M failed". BENCH_PLAY_SECONDS (20) the measured stretch of
 # play; BENCH_CPU_RUNS (5) the runs of it, page and floor in turn, whose medians the CPU rows
 # give. BENCH_ONLY (play, load, sound or weight) runs one part alone.
