@@ -381,8 +381,8 @@ function row(figure, game, floor, ratio, target, ok) {
             `${String(ratio).padStart(7)}  ${target.padEnd(15)} ${verdict}`);
 }
 const fixed = (n, d = 1) => Number(n).toFixed(d);
-// The headline figures again, beside what the same rows measured on the build before the page's
-// sounds came after its title (this machine, the same bench); their verdicts are the rows'.
+// The headline figures again, beside what the same rows measured on the build before the page
+// was made lighter (this machine, the same bench); their verdicts are the rows'.
 const earlier = {commit: '9ec6091', title: 1766, 'title-phone': 1774, firstSound: 24, weight: 283.3};
 const headlines = [];
 function headline(figure, now, was, target, ok) {
@@ -492,8 +492,8 @@ async function main() {
   console.log('(sizes: the game column is the file, the floor column gzipped, the ratio its share)');
   for (const line of rows) console.log(line);
   if (headlines.length > 0) {
-    console.log(`\nThe first visit on the slow link, served gzipped, beside the build before the ` +
-                `sounds came after the title (${earlier.commit}):`);
+    console.log(`\nThe first visit on the slow link, served gzipped, beside the build of ` +
+                `${earlier.commit}, before the page was made lighter:`);
     console.log(`${'figure'.padEnd(58)} ${'now'.padStart(9)} ${'before'.padStart(9)}  ` +
                 `${'target'.padEnd(15)} verdict`);
     for (const line of headlines) console.log(line);
