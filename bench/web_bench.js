@@ -298,7 +298,8 @@ async function firstFrame(url, {fromCache = false, phone = false, slow = false, 
 
 // The first sound: the level tap on, a key pressed the moment the title shows (before the
 // sounds can have arrived on a slow link), and the time from that key to the first frame whose
-// mix is heard, each level stamped as the page notes it. Median of several first visits.
+// mix is heard, each level stamped as the page notes it: the wait for the theme's file to come
+// and decode is in it. Median of several first visits.
 function tapLevels() {
   window.brakkaTestHooks.soundTaps = true;
   let levels;
@@ -383,11 +384,16 @@ function row(figure, game, floor, ratio, target, ok) {
 const fixed = (n, d = 1) => Number(n).toFixed(d);
 // The headline figures again, beside what the same rows measured on the build before the page
 // was made lighter (this machine, the same bench); their verdicts are the rows'.
+// And beside what they measured on the lighter page whose sounds still came with its data
+// (its phone title was not measured).
 const earlier = {commit: '9ec6091', title: 1766, 'title-phone': 1774, firstSound: 24, weight: 283.3};
+const withSounds = {commit: '70221bd', title: 1535, 'title-phone': '-', firstSound: 19,
+                    weight: 237};
 const headlines = [];
-function headline(figure, now, was, target, ok) {
+function headline(figure, now, key, target, ok) {
   const verdict = ok === true ? 'PASS' : ok === false ? 'FAIL' : '-';
-  headlines.push(`${figure.padEnd(58)} ${String(now).padStart(9)} ${String(was).padStart(9)}  ` +
+  headlines.push(`${figure.padEnd(58)} ${String(now).padStart(9)} ` +
+                 `${String(earlier[key]).padStart(9)} ${String(withSounds[key]).padStart(9)}  ` +
                  `${target.padEnd(15)} ${verdict}`);
 }
 
@@ -434,7 +440,7 @@ async function main() {
             `${fixed(first / floorFirst, 2)}x`, slow ? '<= 1000 ms' : '<= 1.5x floor',
             slow ? first <= 1000 : first <= 1.5 * floorFirst);
         if (slow) headline(`${name}title, first visit, 1.6 Mbit/s 150 ms, gzipped (ms)`,
-                           fixed(first, 0), earlier[`title${suffix}`], '<= 1000 ms', first <= 1000);
+                           fixed(first, 0), `title${suffix}`, '<= 1000 ms', first <= 1000);
         row(`${name}first frame, repeat visit from cache${how}`, fixed(repeat, 0),
             fixed(floorFirst, 0), `${fixed(repeat / floorFirst, 2)}x`,
             slow ? '-' : '<= 1.5x floor', slow ? null : repeat <= 1.5 * floorFirst);
@@ -459,7 +465,7 @@ async function main() {
     row('first sound after the first key, 1.6 Mbit/s 150 ms (ms)', fixed(heard, 0), '-', '-',
         '-', null);
     headline('first sound after a key at the title, same link (ms)', fixed(heard, 0),
-             earlier.firstSound, '-', null);
+             'firstSound', '-', null);
   }
 
   if (runs('weight')) {
@@ -476,7 +482,7 @@ async function main() {
     const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
     row('first visit loads, all of it (KiB, gzipped)', fixed(total / 1024),
         fixed(totalGzip / 1024), '-', '<= 250 KiB gz', totalGzip <= 250 * 1024);
-    headline('first visit, every file gzipped (KiB)', fixed(totalGzip / 1024), earlier.weight,
+    headline('first visit, every file gzipped (KiB)', fixed(totalGzip / 1024), 'weight',
              '<= 250 KiB', totalGzip <= 250 * 1024);
     if (args.single) {
       const single = fs.readFileSync(args.single);
@@ -493,9 +499,10 @@ async function main() {
   for (const line of rows) console.log(line);
   if (headlines.length > 0) {
     console.log(`\nThe first visit on the slow link, served gzipped, beside the build of ` +
-                `${earlier.commit}, before the page was made lighter:`);
-    console.log(`${'figure'.padEnd(58)} ${'now'.padStart(9)} ${'before'.padStart(9)}  ` +
-                `${'target'.padEnd(15)} verdict`);
+                `${earlier.commit}, before the page was made lighter, and of ` +
+                `${withSounds.commit}, lighter, its sounds in its data:`);
+    console.log(`${'figure'.padEnd(58)} ${'now'.padStart(9)} ${earlier.commit.padStart(9)} ` +
+                `${withSounds.commit.padStart(9)}  ${'target'.padEnd(15)} verdict`);
     for (const line of headlines) console.log(line);
   }
   console.log(`bench: ${passed} passed, ${failed} failed`);

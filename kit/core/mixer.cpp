@@ -127,8 +127,10 @@ int Mixer::Start(int sound, bool loop) {
     Sound& s = sounds_[static_cast<std::size_t>(sound)];
     const int taken = s.nextVoice;
     s.nextVoice = (s.nextVoice + 1) % s.voices;
-    // A sound of no frames has nothing to play, and a loop of it would never end a buffer.
-    s.voice[static_cast<std::size_t>(taken)] = Voice{0, s.frames > 0, loop};
+    // A sound of no frames has nothing to play, and a loop of it would never end a buffer. Of a
+    // sound still on its way only a loop waits for it: a short sound heard late would be wrong.
+    const bool coming = s.channels == 0;
+    s.voice[static_cast<std::size_t>(taken)] = Voice{0, s.frames > 0 || (coming && loop), loop};
     return taken;
 }
 
