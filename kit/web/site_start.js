@@ -200,7 +200,10 @@ var Module = {canvas: document.getElementById('canvas')};
     if (!servedBy) {
       // Nor from the sounds, which the player hears at the first key.
       afterStart = function() {
-        Promise.all(soundsOnTheWay).then(function() { registerWorker(container); });
+        var stalled = new Promise(function(resolve) { setTimeout(resolve, stallMs); });
+        Promise.race([Promise.all(soundsOnTheWay), stalled]).then(function() {
+          registerWorker(container);
+        });
       };
       return;
     }
@@ -266,14 +269,37 @@ var Module = {canvas: document.getElementById('canvas')};
       }
     });
   });
-  // Asked for by the game as it loads, its bytes or a rejection; the game says a sound that
-  // fails as any file it cannot load, with its own message.
+  // Asked for by the game as it loads, its bytes or a rejection; the game says a sound that is
+  // refused, cut off, damaged or stalled as any file it cannot load, with its own message.
   Module.bringSound = function(name) {
     var file = soundFile(name);
-    var bringing = fetch(file).then(function(response) {
-      if (!response.ok) throw new Error(file + ' was refused by the server');
-      return response.arrayBuffer();
+    var controller = typeof AbortController === 'function' ? new AbortController() : null;
+    var timer = 0;
+    var bringing = new Promise(function(resolve, reject) {
+      var moved = function() {
+        clearTimeout(timer);
+        timer = setTimeout(function() {
+          if (controller) controller.abort();
+          reject(new Error(file + ' stopped arriving'));
+        }, stallMs);
+      };
+      moved();
+      fetch(file, controller ? {signal: controller.signal} : {}).then(function(response) {
+        if (!response.ok) throw new Error(file + ' was refused by the server');
+        var reader = response.body.getReader();
+        var chunks = [];
+        var next = function() {
+          moved();
+          return reader.read().then(function(part) {
+            if (part.done) return joined(chunks);
+            chunks.push(part.value);
+            return next();
+          });
+        };
+        return next();
+      }).then(resolve, reject);
     });
+    bringing.then(function() { clearTimeout(timer); }, function() { clearTimeout(timer); });
     soundsOnTheWay.push(bringing.catch(function() {}));
     return bringing;
   };

@@ -539,8 +539,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // A sound file the site brings after the start (Module.bringSound, site_start.js): written
-  // into the file system under its name once whole, then the kit told by its number.
-  brakka_sound_bring__deps: ['$FS', '$callUserCallback', 'brakka_sound_brought'],
+  // into the file system under its name once whole, then the kit told by its number, which
+  // decodes it; not before the first picture, which a file from a near server or the offline
+  // copy would otherwise hold up.
+  brakka_sound_bring__deps: ['$BrakkaPage', '$FS', '$callUserCallback', 'brakka_sound_brought'],
   brakka_sound_bring: function(path, number) {
     if (typeof Module.bringSound !== 'function') return 0;
     var name = UTF8ToString(path);
@@ -550,8 +552,10 @@ mergeInto(LibraryManager.library, {
     }).catch(function() {
       return 0;
     }).then(function(whole) {
-      if (ABORT) return;
-      callUserCallback(function() { _brakka_sound_brought(number, whole); });
+      BrakkaPage.afterPicture(function() {
+        if (ABORT) return;
+        callUserCallback(function() { _brakka_sound_brought(number, whole); });
+      });
     });
     return 1;
   },
