@@ -384,10 +384,9 @@ function row(figure, game, floor, ratio, target, ok) {
 const fixed = (n, d = 1) => Number(n).toFixed(d);
 // The headline figures again, beside what the same rows measured on the build before the page
 // was made lighter (this machine, the same bench); their verdicts are the rows'.
-// And beside what they measured on the lighter page whose sounds still came with its data
-// (its phone title was not measured).
+// And beside what they measured on the lighter page whose sounds still came with its data.
 const earlier = {commit: '9ec6091', title: 1766, 'title-phone': 1774, firstSound: 24, weight: 283.3};
-const withSounds = {commit: '70221bd', title: 1535, 'title-phone': '-', firstSound: 19,
+const withSounds = {commit: '70221bd', title: 1535, 'title-phone': 1537, firstSound: 19,
                     weight: 237};
 const headlines = [];
 function headline(figure, now, key, target, ok) {

@@ -23,8 +23,8 @@ bool SoundMuted();
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels);
 
 // Called by a backend that has the kit decode the sounds it put off (backend::HoldSoundFile)
-// once the game's first frame shows: decodes every one still held. SoundSamples decodes a
-// held sound at once where it comes first.
+// once the game's first frame shows: decodes every one still held, but those still on their way.
+// SoundSamples decodes a held sound at once where it comes first.
 void DecodeHeldSounds();
 
 // Called by a backend whose sound files may come after the game's start (the site's page, which

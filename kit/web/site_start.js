@@ -269,10 +269,8 @@ var Module = {canvas: document.getElementById('canvas')};
       }
     });
   });
-  // Asked for by the game as it loads, its bytes or a rejection; the game says a sound that is
-  // refused, cut off, damaged or stalled as any file it cannot load, with its own message.
-  Module.bringSound = function(name) {
-    var file = soundFile(name);
+  // A sound file's bytes, or a rejection for one refused, cut off or stalled on its way.
+  function fetchSound(file) {
     var controller = typeof AbortController === 'function' ? new AbortController() : null;
     var timer = 0;
     var bringing = new Promise(function(resolve, reject) {
@@ -300,7 +298,19 @@ var Module = {canvas: document.getElementById('canvas')};
       }).then(resolve, reject);
     });
     bringing.then(function() { clearTimeout(timer); }, function() { clearTimeout(timer); });
-    soundsOnTheWay.push(bringing.catch(function() {}));
+    return bringing;
+  }
+
+  // Asked for by the game as it loads; the game says a sound that fails as any file it cannot
+  // load, with its own message. The first it asks for is the theme, which plays from the title
+  // on: it comes alone, the link all its own, and the others after it.
+  var theme = null;
+  Module.bringSound = function(name) {
+    var file = soundFile(name);
+    var bringing = theme ? theme.then(function() { return fetchSound(file); }) : fetchSound(file);
+    var settled = bringing.catch(function() {});
+    if (!theme) theme = settled;
+    soundsOnTheWay.push(settled);
     return bringing;
   };
   var compiled = compileProgram();

@@ -1,7 +1,7 @@
 # The game as a web page, included by the top-level CMakeLists.txt for BRAKKA_BACKEND=web:
 # site/ holds the page, its program (.js and .wasm), its packed data files (.data and the .js
-# that loads them) and the favicon; brakka-vornathrix.html beside it holds all of that in one
-# file that opens straight from disk.
+# that loads them), its sounds (sounds/, fetched once the game has started) and the favicon;
+# brakka-vornathrix.html beside it holds all of that in one file that opens straight from disk.
 set(BRAKKA_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(web_dir ${CMAKE_SOURCE_DIR}/kit/web)
 # The page with the game's version in it.
