@@ -6,9 +6,10 @@
 # floor's) and on a 1.6 Mbit/s, 150 ms network served gzipped (the title of a first visit within
 # 1 s), and a repeat visit from a server 150 ms away, on the desktop and the phone, beside it a
 # page that only fetches and compiles the game's program and data (what no page of this game can
-# go below), the first sound after a key pressed as the title shows on that network, and every
-# file a first visit loads, gzipped (at most 250 KiB in all); the slow-link figures also beside
-# what the build before the page was made lighter measured. Builds build-web/site first. The
+# go below), the first sound after a key pressed as the title shows on that network (before
+# the theme's file has come: the wait for it is counted in), and every file a first visit
+# loads, gzipped (at most 250 KiB in all); the slow-link figures also beside what the build
+# before the page was made lighter measured, and the lighter one whose sounds came in its data. Builds build-web/site first. The
 # last line is "bench: N passed, M failed". BENCH_PLAY_SECONDS (20) the measured stretch of
 # play; BENCH_CPU_RUNS (5) the runs of it, page and floor in turn, whose medians the CPU rows
 # give. BENCH_ONLY (play, load, sound or weight) runs one part alone.
