@@ -17,6 +17,11 @@ void EndOfGame(void* game) {
     static_cast<void>(static_cast<CGame*>(game)->EndRun());
 }
 
+// A sound that came late and broken is a load failure, told as at start.
+void LateLoadFailure(void* /*game*/) {
+    ShowMessageBox("LOAD FILE ERROR", "MESSAGE");
+}
+
 }  // namespace
 
 int main() {
@@ -36,6 +41,7 @@ int main() {
     if (const char* link = PageReplayLink()) {
         game->OpenReplayLinkAtStart(link);
     }
+    OnLateLoadFailure(LateLoadFailure, game);
     if (!game->StartRun()) {
         delete game;
         return 1;

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "tests/sdl_hooks/next_definition.h"
 #include "tests/sdl_hooks/present_interposer.h"
@@ -56,7 +55,11 @@ void NoteFirstFrame(void* window, long long shown) {
     const int refresh = window != nullptr && getMode != nullptr && getMode(window, &mode) == 0
                             ? mode.refreshRate
                             : 0;
-    std::FILE* file = std::fopen((std::string(path) + ".first").c_str(), "w");
+    char first[4096];
+    if (std::snprintf(first, sizeof first, "%s.first", path) >= static_cast<int>(sizeof first)) {
+        return;
+    }
+    std::FILE* file = std::fopen(first, "w");
     if (file != nullptr) {
         std::fprintf(file, "%lld %d\n", shown, refresh);
         std::fclose(file);

@@ -2,7 +2,8 @@
 # Measures the game beside its floor program and prints one table: the cost of a frame on the
 # headless kit against a bare clear of the back screen, then whole-process CPU, peak memory,
 # shared libraries, start-up and frame pacing in a real window under Xvfb, the game and the
-# floor side by side.
+# floor side by side, and the game's peak memory beside a bare SDL loop's (none of the kit) in
+# the same stretch.
 # Builds in Release in build-bench. The last line is "bench: N passed, M failed".
 #
 # BENCH_PLAY_SECONDS (20) the measured stretch of play, BENCH_STARTS (7) the launches of each
@@ -42,7 +43,8 @@ echo "== building in $build (Release)"
 if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BACKEND=sdl \
         -DBRAKKA_TESTS=ON \
         >"$work/build.log" 2>&1 ||
-    ! cmake --build "$build" -j 2 --target brakka brakka_floor brakka_bench brakka_present_clock \
+    ! cmake --build "$build" -j 2 --target brakka brakka_floor brakka_bare_loop brakka_bench \
+        brakka_present_clock \
         run_data >>"$work/build.log" 2>&1; then
     cat "$work/build.log" >&2
     echo "bench: the build failed" >&2
@@ -118,7 +120,7 @@ row "heap allocations beyond list nodes, any frame" "$(calc "$other_allocs" 2)" 
 # ---- In a real window ------------------------------------------------------------------------
 
 # Each program runs in a folder of its own with the files it reads.
-mkdir -p "$work/game" "$work/floor"
+mkdir -p "$work/game" "$work/floor" "$work/bare"
 cp "$run"/vorn*.png "$run"/vorn*.wav "$run/vorn.dat" "$work/game/"
 cp "$run/vorn01.png" "$work/floor/"
 
@@ -205,6 +207,11 @@ launch game "$display_a" "$run/brakka" "$work/play-game"
 game_pid=$launched
 launch floor "$display_b" "$run/brakka_floor" "$work/play-floor"
 floor_pid=$launched
+# The bare loop on a display of its own, so that the floor keeps its focus.
+x_start
+display_bare="${DISPLAY#:}"
+launch bare "$display_bare" "$run/brakka_bare_loop" "$work/play-bare"
+bare_pid=$launched
 if ! wait_first "$work/play-game" || ! wait_first "$work/play-floor"; then
     cat "$work/play-game.out" "$work/play-floor.out" >&2
     echo "bench: a program showed no frame" >&2
@@ -213,9 +220,11 @@ fi
 # Without a window manager nothing gives the windows the focus, and the kit waits for it.
 DISPLAY=":$display_a" xdotool search --sync --name '^Brakka Vornathrix$' windowfocus --sync
 DISPLAY=":$display_b" xdotool search --sync --name '^Brakka floor$' windowfocus --sync
+DISPLAY=":$display_bare" xdotool search --sync --name '^Brakka bare loop$' windowfocus --sync
 # A typed letter has X load a character-set converter into the program it reaches; the floor
 # gets one too, so that the libraries compared below differ only by what each program is.
 DISPLAY=":$display_b" xdotool key s
+DISPLAY=":$display_bare" xdotool key s
 sleep 1
 player "$display_a" >/dev/null 2>&1 &
 player_pid=$!
@@ -225,7 +234,7 @@ t0="${EPOCHREALTIME/./}"
 game_t0="$(cpu_ticks "$game_pid")"
 floor_t0="$(cpu_ticks "$floor_pid")"
 sleep "$play_seconds"
-for pid in "$game_pid" "$floor_pid"; do
+for pid in "$game_pid" "$floor_pid" "$bare_pid"; do
     [ -e "/proc/$pid/stat" ] || { echo "bench: a program ended during play" >&2; exit 1; }
 done
 t1="${EPOCHREALTIME/./}"
@@ -233,6 +242,7 @@ game_t1="$(cpu_ticks "$game_pid")"
 floor_t1="$(cpu_ticks "$floor_pid")"
 game_kb="$(peak_kb "$game_pid")"
 floor_kb="$(peak_kb "$floor_pid")"
+bare_kb="$(peak_kb "$bare_pid")"
 # The shared libraries each process has mapped by now, by file name.
 libraries() { awk '$6 ~ /\.so/ { n = split($6, part, "/"); print part[n] }' "/proc/$1/maps" | sort -u; }
 libraries "$game_pid" >"$work/game.libs"
@@ -241,6 +251,7 @@ stop "$player_pid"
 DISPLAY=":$display_a" xdotool keyup z Up Down Left Right s 2>/dev/null
 stop "$game_pid"
 stop "$floor_pid"
+stop "$bare_pid"
 
 wall_s="$(calc "($t1 - $t0) / 1000000" 3)"
 game_cpu="$(calc "($game_t1 - $game_t0) / $tick_hz / $wall_s * 100" 2)"
@@ -254,6 +265,9 @@ floor_mb="$(calc "$floor_kb / 1024" 1)"
 row "peak RSS, VmHWM (MiB)" "$game_mb" "$floor_mb" "$(calc "$game_kb / $floor_kb")x" \
     "<= 1.5x floor" "$(holds "$game_kb <= 1.5 * $floor_kb")"
 row "peak RSS, absolute (MiB)" "$game_mb" "$floor_mb" "-" "< 20" "$(holds "$game_mb < 20")"
+bare_mb="$(calc "$bare_kb / 1024" 1)"
+row "peak RSS beside the bare SDL loop (MiB)" "$game_mb" "$bare_mb" "$(calc "$game_kb / $bare_kb")x" \
+    "<= 1.15x bare" "$(holds "$game_kb <= 1.15 * $bare_kb")"
 # The game may map what reading its sheets and running C++ take beyond the floor, nothing else.
 extra_libs="$(comm -23 "$work/game.libs" "$work/floor.libs" |
     grep -Ev '^(libpng[0-9]*\.so|libz\.so|libstdc\+\+\.so|libgcc_s\.so)' | tr '\n' ' ')"
@@ -374,6 +388,8 @@ echo "Per frame: fastest of 9 interleaved repetitions. Window: Xvfb 24-bit, SDL_
 echo "display refresh ${refresh} Hz, ${play_seconds} s of play measured over ${wall_s} s of wall time."
 echo "Shared libraries mapped: the game $(wc -l <"$work/game.libs"), the floor $(wc -l <"$work/floor.libs");" \
     "beyond the floor's (libpng, zlib, the C++ runtime aside): ${extra_libs:-none}."
+echo "The bare SDL loop (bench/bare_loop.cpp): its window, picture, pads and silent sound device as" \
+    "the game's, none of the kit; in its row the floor column is the bare loop's."
 echo "Scaled: each a fresh game alone on a ${big_screen}x24 Xvfb with openbox, played $play_seconds s;" \
     "ratio to the 1x figure; peak RSS is VmHWM at the stretch's end."
 printf '%-46s %9s %9s %7s  %-15s %s\n' figure game floor ratio target result

@@ -4,8 +4,9 @@
 // slow mobile network, and a repeat visit from a server that far away, desktop and phone), and
 // every file a first visit loads, gzipped.
 // node web_bench.js --site DIR --single FILE [--chromium PATH] [--seconds 20] [--cpu-runs 5]
-//     [--loads 7] [--slow-loads 3]
-// Prints one table; the last line is "bench: N passed, M failed".
+//     [--loads 7] [--slow-loads 3] [--only play|load|sound|weight]
+// Prints one table; the last line is "bench: N passed, M failed". --only runs one part: the
+// stretches of play, the first frames, the first sound, or the first visit's files.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -23,6 +24,7 @@ const seconds = Number(args.seconds || 20);
 const cpuRuns = Number(args['cpu-runs'] || 5);
 const loads = Number(args.loads || 7);
 const slowLoads = Number(args['slow-loads'] || 3);
+const runs = (part) => !args.only || args.only === part;
 const tick = 100;  // clock ticks a second in /proc/PID/stat on Linux
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -294,6 +296,61 @@ async function firstFrame(url, {fromCache = false, phone = false, slow = false, 
   return all[Math.floor(all.length / 2)];
 }
 
+// The first sound: the level tap on, a key pressed the moment the title shows (before the
+// sounds can have arrived on a slow link), and the time from that key to the first frame whose
+// mix is heard, each level stamped as the page notes it: the wait for the theme's file to come
+// and decode is in it. Median of several first visits.
+function tapLevels() {
+  window.brakkaTestHooks.soundTaps = true;
+  let levels;
+  Object.defineProperty(window.brakkaTestHooks, 'levels', {
+    get() { return levels; },
+    set(value) {
+      levels = value;
+      const push = levels.push;
+      levels.push = function(...entries) {
+        for (const entry of entries) entry.at = performance.now();
+        return push.apply(this, entries);
+      };
+    },
+  });
+  window.addEventListener('keydown', () => {
+    const hooks = window.brakkaTestHooks;
+    if (hooks.keyAt === undefined) hooks.keyAt = performance.now();
+  }, true);
+}
+
+async function firstSound(url, {slow = false, count = slowLoads}) {
+  const browser = await launch();
+  const all = [];
+  for (let i = 0; i < count; ++i) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, false);
+    await page.evaluateOnNewDocument(watchFirstPicture);
+    await page.evaluateOnNewDocument(tapLevels);
+    if (slow) await page.emulateNetworkConditions(slowNetwork);
+    await page.goto(url);
+    await page.waitForFunction(() => window.brakkaTestHooks.firstPicture !== undefined,
+                               {timeout: 60000});
+    // Held through a frame, as a player's key is.
+    await page.keyboard.down('KeyX');
+    await page.waitForFunction(() => window.brakkaTestHooks.keyAt !== undefined, {timeout: 20000});
+    await sleep(50);
+    await page.keyboard.up('KeyX');
+    await page.waitForFunction(() => (window.brakkaTestHooks.levels || []).some(
+        (l) => l.state === 'running' && l.master > 0.001), {timeout: 60000});
+    all.push(await page.evaluate(() => {
+      const hooks = window.brakkaTestHooks;
+      return hooks.levels.find((l) => l.state === 'running' && l.master > 0.001).at - hooks.keyAt;
+    }));
+    if (slow) await page.emulateNetworkConditions(null);
+    await context.close();
+  }
+  await browser.close();
+  all.sort((a, b) => a - b);
+  return all[Math.floor(all.length / 2)];
+}
+
 // Every file a first visit asks the server for, the page's and its offline worker's, by name:
 // one browser context with an empty cache, until the worker keeps the site.
 async function firstVisitFiles(url, asked) {
@@ -325,6 +382,19 @@ function row(figure, game, floor, ratio, target, ok) {
             `${String(ratio).padStart(7)}  ${target.padEnd(15)} ${verdict}`);
 }
 const fixed = (n, d = 1) => Number(n).toFixed(d);
+// The headline figures again, beside what the same rows measured on the build before the page
+// was made lighter (this machine, the same bench); their verdicts are the rows'.
+// And beside what they measured on the lighter page whose sounds still came with its data.
+const earlier = {commit: '9ec6091', title: 1766, 'title-phone': 1774, firstSound: 24, weight: 283.3};
+const withSounds = {commit: '70221bd', title: 1535, 'title-phone': 1537, firstSound: 19,
+                    weight: 237};
+const headlines = [];
+function headline(figure, now, key, target, ok) {
+  const verdict = ok === true ? 'PASS' : ok === false ? 'FAIL' : '-';
+  headlines.push(`${figure.padEnd(58)} ${String(now).padStart(9)} ` +
+                 `${String(earlier[key]).padStart(9)} ${String(withSounds[key]).padStart(9)}  ` +
+                 `${target.padEnd(15)} ${verdict}`);
+}
 
 async function main() {
   const asked = new Set();
@@ -332,73 +402,92 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}/`;
   const farServer = await serve({sites: {'/': site}, gzip: true, latency: slowNetwork.latency});
   const farBase = `http://127.0.0.1:${farServer.address().port}/`;
-  console.log(`== ${seconds} s of play, the page and the floor page, one browser each, ` +
-              `median of ${cpuRuns} runs`);
-  const {game, floor} = await measureBeside(base, playRounds, `${base}floor.html`);
-  const ratio = game.cpu / floor.cpu;
-  row(`CPU over ${seconds} s, all browser processes (% core)`, fixed(game.cpu), fixed(floor.cpu),
-      `${fixed(ratio, 2)}x`, '<= 1.25x floor', ratio <= 1.25);
-  row('pacing: median frame period (ms)', fixed(game.median, 2), fixed(floor.median, 2), '-',
-      '16-17.5', game.median >= 16 && game.median <= 17.5);
-  row('pacing: 99th percentile frame period (ms)', fixed(game.p99, 2), fixed(floor.p99, 2), '-',
-      '-', null);
-  console.log(`== ${seconds} s of touch play on an emulated phone (844x390 at 3x), controls ` +
-              `shown, median of ${cpuRuns} runs`);
-  const {game: phone, floor: phoneFloor} =
-      await measureBeside(base, playRoundsByTouch, `${base}floor-phone.html`, true);
-  const phoneRatio = phone.cpu / phoneFloor.cpu;
-  row(`phone: CPU over ${seconds} s, all browser processes (% core)`, fixed(phone.cpu),
-      fixed(phoneFloor.cpu), `${fixed(phoneRatio, 2)}x`, '<= 1.25x floor', phoneRatio <= 1.25);
-  row('phone: median frame period (ms)', fixed(phone.median, 2), fixed(phoneFloor.median, 2),
-      '-', '16-17.5', phone.median >= 16 && phone.median <= 17.5);
+  if (runs('play')) {
+    console.log(`== ${seconds} s of play, the page and the floor page, one browser each, ` +
+                `median of ${cpuRuns} runs`);
+    const {game, floor} = await measureBeside(base, playRounds, `${base}floor.html`);
+    const ratio = game.cpu / floor.cpu;
+    row(`CPU over ${seconds} s, all browser processes (% core)`, fixed(game.cpu), fixed(floor.cpu),
+        `${fixed(ratio, 2)}x`, '<= 1.25x floor', ratio <= 1.25);
+    row('pacing: median frame period (ms)', fixed(game.median, 2), fixed(floor.median, 2), '-',
+        '16-17.5', game.median >= 16 && game.median <= 17.5);
+    row('pacing: 99th percentile frame period (ms)', fixed(game.p99, 2), fixed(floor.p99, 2), '-',
+        '-', null);
+    console.log(`== ${seconds} s of touch play on an emulated phone (844x390 at 3x), controls ` +
+                `shown, median of ${cpuRuns} runs`);
+    const {game: phone, floor: phoneFloor} =
+        await measureBeside(base, playRoundsByTouch, `${base}floor-phone.html`, true);
+    const phoneRatio = phone.cpu / phoneFloor.cpu;
+    row(`phone: CPU over ${seconds} s, all browser processes (% core)`, fixed(phone.cpu),
+        fixed(phoneFloor.cpu), `${fixed(phoneRatio, 2)}x`, '<= 1.25x floor', phoneRatio <= 1.25);
+    row('phone: median frame period (ms)', fixed(phone.median, 2), fixed(phoneFloor.median, 2),
+        '-', '16-17.5', phone.median >= 16 && phone.median <= 17.5);
+  }
 
-  for (const [phone, name, suffix] of [[false, '', ''], [true, 'phone: ', '-phone']]) {
-    const floorName = `floor${suffix}.html`;
-    console.log(`== ${phone ? 'the emulated phone: ' : ''}first frame after navigation, ` +
-                `median of ${loads} loads (${slowLoads} on the slow network)`);
-    for (const slow of [false, true]) {
-      const how = slow ? ', 1.6 Mbit/s 150 ms' : '';
-      const count = slow ? slowLoads : loads;
-      const floorFirst = await firstFrame(`${base}${floorName}`, {phone, slow, count});
-      const first = await firstFrame(base, {phone, slow, count});
-      const repeat = await firstFrame(base, {fromCache: true, phone, slow, count});
-      row(`${name}first frame, first visit${how} (ms)`, fixed(first, 0), fixed(floorFirst, 0),
-          `${fixed(first / floorFirst, 2)}x`, slow ? '<= 2000 ms' : '<= 1.5x floor',
-          slow ? first <= 2000 : first <= 1.5 * floorFirst);
-      row(`${name}first frame, repeat visit from cache${how}`, fixed(repeat, 0),
-          fixed(floorFirst, 0), `${fixed(repeat / floorFirst, 2)}x`,
-          slow ? '-' : '<= 1.5x floor', slow ? null : repeat <= 1.5 * floorFirst);
-      if (!slow) {
-        const bound = await firstFrame(`${base}program${suffix}.html`, {phone, count});
-        row(`${name}first frame, first visit: program and data alone`, fixed(bound, 0),
-            fixed(floorFirst, 0), `${fixed(bound / floorFirst, 2)}x`, '-', null);
-      } else {
-        // The browser's emulated network slows the page's own requests only, not its offline
-        // worker's: here the server itself is that far away, for every request.
-        const far = await firstFrame(farBase, {fromCache: true, phone, count});
-        row(`${name}first frame, repeat visit, server ${slowNetwork.latency} ms away`,
-            fixed(far, 0), fixed(floorFirst, 0), `${fixed(far / floorFirst, 2)}x`, '-', null);
+  if (runs('load')) {
+    for (const [phone, name, suffix] of [[false, '', ''], [true, 'phone: ', '-phone']]) {
+      const floorName = `floor${suffix}.html`;
+      console.log(`== ${phone ? 'the emulated phone: ' : ''}first frame after navigation, ` +
+                  `median of ${loads} loads (${slowLoads} on the slow network)`);
+      for (const slow of [false, true]) {
+        const how = slow ? ', 1.6 Mbit/s 150 ms' : '';
+        const count = slow ? slowLoads : loads;
+        const floorFirst = await firstFrame(`${base}${floorName}`, {phone, slow, count});
+        const first = await firstFrame(base, {phone, slow, count});
+        const repeat = await firstFrame(base, {fromCache: true, phone, slow, count});
+        row(`${name}first frame, first visit${how} (ms)`, fixed(first, 0), fixed(floorFirst, 0),
+            `${fixed(first / floorFirst, 2)}x`, slow ? '<= 1000 ms' : '<= 1.5x floor',
+            slow ? first <= 1000 : first <= 1.5 * floorFirst);
+        if (slow) headline(`${name}title, first visit, 1.6 Mbit/s 150 ms, gzipped (ms)`,
+                           fixed(first, 0), `title${suffix}`, '<= 1000 ms', first <= 1000);
+        row(`${name}first frame, repeat visit from cache${how}`, fixed(repeat, 0),
+            fixed(floorFirst, 0), `${fixed(repeat / floorFirst, 2)}x`,
+            slow ? '-' : '<= 1.5x floor', slow ? null : repeat <= 1.5 * floorFirst);
+        if (!slow) {
+          const bound = await firstFrame(`${base}program${suffix}.html`, {phone, count});
+          row(`${name}first frame, first visit: program and data alone`, fixed(bound, 0),
+              fixed(floorFirst, 0), `${fixed(bound / floorFirst, 2)}x`, '-', null);
+        } else {
+          // The browser's emulated network slows the page's own requests only, not its offline
+          // worker's: here the server itself is that far away, for every request.
+          const far = await firstFrame(farBase, {fromCache: true, phone, count});
+          row(`${name}first frame, repeat visit, server ${slowNetwork.latency} ms away`,
+              fixed(far, 0), fixed(floorFirst, 0), `${fixed(far / floorFirst, 2)}x`, '-', null);
+        }
       }
     }
   }
 
-  // What a first visit costs a player's connection, each file gzipped as a server sends it.
-  const files = await firstVisitFiles(base, asked);
-  const gzipped = files.map((f) => zlib.gzipSync(fs.readFileSync(path.join(site, f)),
-                                                 {level: 9}).length);
-  const totalGzip = gzipped.reduce((a, b) => a + b, 0);
-  files.forEach((f, i) => {
-    row(`first visit loads ${f} (KiB)`,
-        fixed(fs.statSync(path.join(site, f)).size / 1024), fixed(gzipped[i] / 1024),
-        `${fixed(100 * gzipped[i] / totalGzip, 0)}%`, '-', null);
-  });
-  const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
-  row('first visit loads, all of it (KiB, gzipped)', fixed(total / 1024),
-      fixed(totalGzip / 1024), '-', '<= 250 KiB gz', totalGzip <= 250 * 1024);
-  if (args.single) {
-    const single = fs.readFileSync(args.single);
-    row('size: the single-file page (KiB, gzipped)', fixed(single.length / 1024),
-        fixed(zlib.gzipSync(single, {level: 9}).length / 1024), '-', '-', null);
+  if (runs('sound')) {
+    console.log(`== the first sound: a key the moment the title shows, ${slowLoads} first visits`);
+    const heard = await firstSound(base, {slow: true});
+    row('first sound after the first key, 1.6 Mbit/s 150 ms (ms)', fixed(heard, 0), '-', '-',
+        '-', null);
+    headline('first sound after a key at the title, same link (ms)', fixed(heard, 0),
+             'firstSound', '-', null);
+  }
+
+  if (runs('weight')) {
+    // What a first visit costs a player's connection, each file gzipped as a server sends it.
+    const files = await firstVisitFiles(base, asked);
+    const gzipped = files.map((f) => zlib.gzipSync(fs.readFileSync(path.join(site, f)),
+                                                   {level: 9}).length);
+    const totalGzip = gzipped.reduce((a, b) => a + b, 0);
+    files.forEach((f, i) => {
+      row(`first visit loads ${f} (KiB)`,
+          fixed(fs.statSync(path.join(site, f)).size / 1024), fixed(gzipped[i] / 1024),
+          `${fixed(100 * gzipped[i] / totalGzip, 0)}%`, '-', null);
+    });
+    const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+    row('first visit loads, all of it (KiB, gzipped)', fixed(total / 1024),
+        fixed(totalGzip / 1024), '-', '<= 250 KiB gz', totalGzip <= 250 * 1024);
+    headline('first visit, every file gzipped (KiB)', fixed(totalGzip / 1024), 'weight',
+             '<= 250 KiB', totalGzip <= 250 * 1024);
+    if (args.single) {
+      const single = fs.readFileSync(args.single);
+      row('size: the single-file page (KiB, gzipped)', fixed(single.length / 1024),
+          fixed(zlib.gzipSync(single, {level: 9}).length / 1024), '-', '-', null);
+    }
   }
   server.close();
   farServer.close();
@@ -407,6 +496,14 @@ async function main() {
               `${'ratio'.padStart(7)}  ${'target'.padEnd(15)} verdict`);
   console.log('(sizes: the game column is the file, the floor column gzipped, the ratio its share)');
   for (const line of rows) console.log(line);
+  if (headlines.length > 0) {
+    console.log(`\nThe first visit on the slow link, served gzipped, beside the build of ` +
+                `${earlier.commit}, before the page was made lighter, and of ` +
+                `${withSounds.commit}, lighter, its sounds in its data:`);
+    console.log(`${'figure'.padEnd(58)} ${'now'.padStart(9)} ${earlier.commit.padStart(9)} ` +
+                `${withSounds.commit.padStart(9)}  ${'target'.padEnd(15)} verdict`);
+    for (const line of headlines) console.log(line);
+  }
   console.log(`bench: ${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
 }

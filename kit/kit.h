@@ -153,6 +153,11 @@ void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context),
 // names a replay ("#replay=..."), which the game then watches from the title, else nullptr.
 // Only the web backend has it.
 const char* PageReplayLink();
+// Called by the browser page's entry point before StartRun. The site's page brings its sounds
+// once the title shows: one that does not arrive whole or does not decode stops the frame loop
+// where it is, as a load failure at start ends the game before its first frame, and then calls
+// failed(context) once, to tell the player. Only the web backend has it.
+void OnLateLoadFailure(void (*failed)(void* context), void* context);
 
 // What the page's own controls take from the game, which the kit knows nothing of: labels drawn
 // in the game's letters, kept clear of its score panel, a Watch button and a Share of the kept

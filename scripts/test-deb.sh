@@ -102,10 +102,10 @@ control_fields() {
     [ "$(basename "$deb")" = "brakka-vornathrix_${version}_$(dpkg --print-architecture).deb" ] ||
         why "file name $(basename "$deb")" || return 1
     [ "$(dpkg-deb -f "$deb" Section)" = games ] || why "Section is not games" || return 1
-    # The program's own libraries, found by dpkg-shlibdeps.
+    # The program's own libraries, found by dpkg-shlibdeps (the C++ runtime is linked in).
     local depends lib
     depends="$(dpkg-deb -f "$deb" Depends)"
-    for lib in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+    for lib in libc6 libsdl2-2.0-0 libpng16-16; do
         [[ ",$depends," == *", $lib ("* || ",$depends," == *",$lib ("* ]] ||
             why "Depends lacks $lib: $depends" || return 1
     done

@@ -72,12 +72,14 @@ fi
 
 driver="$build/driver"
 ensure_page_driver "$driver" || echo "cannot install puppeteer-core" >&2
-# program_site DIR: DIR made anew with the site's page and program, for a data package of its own.
+# program_site DIR: DIR made anew with the site's page, program and sounds, for a data package
+# of its own.
 program_site() {
     rm -rf "$1"
     mkdir -p "$1"
     cp "$build/site/index.html" "$build/site/favicon.png" "$build/site/brakka-vornathrix.js" \
         "$build/site/brakka-vornathrix.wasm" "$build/site/brakka-vornathrix-start.js" "$1/"
+    cp -r "$build/site/sounds" "$1/"
 }
 # pack_site DIR SOURCE@/NAME...: DIR's data package, made as the build makes the site's.
 pack_site() {
@@ -88,16 +90,13 @@ pack_site() {
         "$dir/brakka-vornathrix.data" "$dir/brakka-vornathrix-data.js" "$@"
 }
 # site_data NAME...: a pack_site entry for each of the game's data files (the build's one list)
-# but those NAMEs, each sound as the build compressed it.
+# but those NAMEs and the sounds, which the site keeps in sounds/.
 mapfile -t data_files <"$build/data_files.txt"
 site_data() {
     local f
     for f in "${data_files[@]}"; do
-        [[ " $* " != *" $f "* ]] || continue
-        case "$f" in
-            *.wav) echo "$build/page-sounds/${f%.wav}.ogg@/$f" ;;
-            *) echo "$root/data/$f@/$f" ;;
-        esac
+        [[ " $* " != *" $f "* && "$f" != *.wav ]] || continue
+        echo "$root/data/$f@/$f"
     done
 }
 # The site once more, its data package without the glyph sheet, for the load error.
@@ -105,12 +104,13 @@ missing="$build/site-missing"
 program_site "$missing"
 mapfile -t entries < <(site_data vorn02.png)
 pack_site "$missing" "${entries[@]}"
-# And with the theme cut short, as a damaged download would leave it: the same load error.
+# And with the theme cut short, as a damaged download would leave it: the same load error, once
+# the theme has come.
 damaged="$build/site-damaged"
 program_site "$damaged"
-head -c 20000 "$build/page-sounds/vorn11.ogg" >"$damaged.theme.ogg"
-mapfile -t entries < <(site_data vorn11.wav)
-pack_site "$damaged" "${entries[@]}" "$damaged.theme.ogg@/vorn11.wav"
+head -c 20000 "$build/page-sounds/vorn11.ogg" >"$damaged/sounds/vorn11.ogg"
+mapfile -t entries < <(site_data)
+pack_site "$damaged" "${entries[@]}"
 
 # A new deployment of the site: the same program, other data (a vorn.dat with another high
 # score), its offline worker made again as the build makes it.

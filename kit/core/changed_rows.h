@@ -9,6 +9,28 @@
 
 namespace kit {
 
+// For each band of rows for which changed(row) holds, top to bottom, calls
+// drawBand(firstRow, rowCount), which returns false where it could not draw. False at once when
+// a band could not be drawn.
+template <typename Changed, typename DrawBand>
+bool DrawChangedRows(int height, Changed changed, DrawBand drawBand) {
+    for (int y = 0; y < height;) {
+        if (!changed(y)) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < height && changed(end)) {
+            ++end;
+        }
+        if (!drawBand(y, end - y)) {
+            return false;
+        }
+        y = end;
+    }
+    return true;
+}
+
 // Called by a backend's present with `shown`, its copy of the picture the window shows. For
 // each band of changed rows, top to bottom, calls drawBand(firstRow, rowCount), which returns
 // false where it could not draw, then copies the band into `shown`. Returns false at once when
@@ -26,23 +48,14 @@ bool DrawChangedBands(const std::uint32_t* picture, int width, int height,
         const std::size_t at = static_cast<std::size_t>(row) * w;
         return std::memcmp(picture + at, shown.data() + at, rowBytes) != 0;
     };
-    for (int y = 0; y < height;) {
-        if (!changed(y)) {
-            ++y;
-            continue;
-        }
-        int end = y + 1;
-        while (end < height && changed(end)) {
-            ++end;
-        }
-        if (!drawBand(y, end - y)) {
+    return DrawChangedRows(height, changed, [&](int firstRow, int rows) {
+        if (!drawBand(firstRow, rows)) {
             return false;
         }
-        const std::size_t at = static_cast<std::size_t>(y) * w;
-        std::memcpy(shown.data() + at, picture + at, rowBytes * static_cast<std::size_t>(end - y));
-        y = end;
-    }
-    return true;
+        const std::size_t at = static_cast<std::size_t>(firstRow) * w;
+        std::memcpy(shown.data() + at, picture + at, rowBytes * static_cast<std::size_t>(rows));
+        return true;
+    });
 }
 
 }  // namespace kit

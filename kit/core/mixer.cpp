@@ -82,8 +82,9 @@ int Mixer::Add(Pcm pcm, int voices) {
 }
 
 int Mixer::AddHeld(int channels, std::size_t frames, int voices) {
-    if ((channels != 1 && channels != 2) ||
-        frames * static_cast<std::size_t>(channels) > kMaxMixSamples) {
+    const bool unknown = channels == 0 && frames == 0;
+    if (!unknown && ((channels != 1 && channels != 2) ||
+                     frames * static_cast<std::size_t>(channels) > kMaxMixSamples)) {
         return -1;
     }
     Sound sound;
@@ -99,6 +100,15 @@ bool Mixer::Fill(int sound, Pcm pcm) {
         return false;
     }
     Sound& s = sounds_[static_cast<std::size_t>(sound)];
+    if (s.channels == 0) {
+        if (!ToMixRate(&pcm)) {
+            return false;
+        }
+        s.channels = pcm.channels;
+        s.frames = pcm.samples.size() / static_cast<std::size_t>(pcm.channels);
+        s.samples = std::move(pcm.samples);
+        return true;
+    }
     const std::size_t count = s.frames * static_cast<std::size_t>(s.channels);
     const bool fits =
         pcm.rate == kMixRate && pcm.channels == s.channels && pcm.samples.size() == count;
@@ -117,8 +127,10 @@ int Mixer::Start(int sound, bool loop) {
     Sound& s = sounds_[static_cast<std::size_t>(sound)];
     const int taken = s.nextVoice;
     s.nextVoice = (s.nextVoice + 1) % s.voices;
-    // A sound of no frames has nothing to play, and a loop of it would never end a buffer.
-    s.voice[static_cast<std::size_t>(taken)] = Voice{0, s.frames > 0, loop};
+    // A sound of no frames has nothing to play, and a loop of it would never end a buffer. Of a
+    // sound still on its way only a loop waits for it: a short sound heard late would be wrong.
+    const bool coming = s.channels == 0;
+    s.voice[static_cast<std::size_t>(taken)] = Voice{0, s.frames > 0 || (coming && loop), loop};
     return taken;
 }
 

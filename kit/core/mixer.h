@@ -33,10 +33,15 @@ class Mixer {
     // heard.
     int Add(Pcm pcm, int voices);
     // Keeps a sound whose samples come later, through Fill, and returns its index as Add does.
-    // Until then its voices start and stop as any other, and Mix hears nothing of them.
+    // Until then its voices start and stop as any other, and Mix hears nothing of them. A sound
+    // whose file is still on its way is held with no channels and no frames, its shape unknown:
+    // its loops started until then are heard from their beginning once it is filled, and a
+    // start to play once is not heard at all.
     int AddHeld(int channels, std::size_t frames, int voices);
     // The held sound's samples, at kMixRate; false, and silence of its length in their place,
-    // where they are not the channels and frames it was held with.
+    // where they are not the channels and frames it was held with. A sound held with its shape
+    // unknown takes the samples' shape, at kMixRate; false, and it stays silent, where ToMixRate
+    // refuses them.
     bool Fill(int sound, Pcm pcm);
     // Starts the sound's next voice in turn from its beginning, cutting it off if it still
     // plays; a looping voice plays until stopped. Returns the voice, or -1 for no such sound.

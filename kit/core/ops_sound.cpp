@@ -27,20 +27,29 @@ class SoundLock {
     SoundLock& operator=(const SoundLock&) = delete;
 };
 
-// A sound file whose decoding the backend put off (backend::HoldSoundFile): its bytes, by handle.
+// A sound file whose decoding the backend put off (backend::HoldSoundFile): its bytes, by handle;
+// or one still on its way (kit::AwaitSoundFiles), with no bytes yet.
 struct HeldSound {
     int id = -1;
     std::string path;
     std::vector<std::uint8_t> bytes;
+    bool coming = false;
 };
 std::vector<HeldSound> heldSounds;
+
+// Where the backend brings sound files after the start: sets off to bring the file, or false.
+bool (*bringSoundFile)(const char* path) = nullptr;
+
+std::vector<HeldSound>::iterator FindHeld(int id) {
+    return std::find_if(heldSounds.begin(), heldSounds.end(),
+                        [id](const HeldSound& h) { return h.id == id; });
+}
 
 // Decodes the held sound into the mixer, if it is still held. Its checks passed at load, so it
 // decodes; should it not, it stays silent at its length and says so once on stderr.
 void DecodeHeld(int id) {
-    const auto held = std::find_if(heldSounds.begin(), heldSounds.end(),
-                                   [id](const HeldSound& h) { return h.id == id; });
-    if (held == heldSounds.end()) {
+    const auto held = FindHeld(id);
+    if (held == heldSounds.end() || held->coming) {
         return;
     }
     const HeldSound sound = std::move(*held);
@@ -70,15 +79,52 @@ bool SoundMuted() {
     return mixer.Muted();
 }
 bool SoundSamples(int sound, const std::int16_t** samples, std::size_t* frames, int* channels) {
+    const auto held = FindHeld(sound);
+    if (held != heldSounds.end() && held->coming) {
+        return false;
+    }
     DecodeHeld(sound);
     *samples = mixer.Samples(sound, channels);
     *frames = mixer.Frames(sound);
     return *samples != nullptr;
 }
 void DecodeHeldSounds() {
-    while (!heldSounds.empty()) {
-        DecodeHeld(heldSounds.front().id);
+    for (;;) {
+        const auto held = std::find_if(heldSounds.begin(), heldSounds.end(),
+                                       [](const HeldSound& h) { return !h.coming; });
+        if (held == heldSounds.end()) {
+            return;
+        }
+        DecodeHeld(held->id);
     }
+}
+void AwaitSoundFiles(bool (*bring)(const char* path)) {
+    bringSoundFile = bring;
+}
+bool SoundFileArrived(const char* path, bool whole, int* sound) {
+    *sound = -1;
+    const auto coming =
+        std::find_if(heldSounds.begin(), heldSounds.end(),
+                     [path](const HeldSound& h) { return h.coming && h.path == path; });
+    if (coming == heldSounds.end()) {
+        return true;
+    }
+    const int id = coming->id;
+    heldSounds.erase(coming);
+    std::vector<std::uint8_t> bytes;
+    Pcm pcm;
+    bool loaded =
+        whole && ReadWholeFile(path, &bytes) && DecodeSoundFile(bytes.data(), bytes.size(), &pcm);
+    {
+        const SoundLock lock;
+        loaded = loaded && mixer.Fill(id, std::move(pcm));
+    }
+    if (!loaded) {
+        ReportLoadFailure("sound", path);
+        return false;
+    }
+    *sound = id;
+    return true;
 }
 void ForgetSounds() {
     heldSounds.clear();
@@ -108,6 +154,14 @@ int LoadSoundFile(const char* path, int voices, int /*reserved*/) {
         bytes = std::vector<std::uint8_t>();
         const SoundLock lock;
         id = mixer.Add(std::move(pcm), voices);
+    } else if (!read && kit::KitStarted() && path != nullptr && bringSoundFile != nullptr &&
+               bringSoundFile(path)) {
+        // Its handle now; its samples, or the load failure, once the file has come.
+        {
+            const SoundLock lock;
+            id = mixer.AddHeld(0, 0, voices);
+        }
+        heldSounds.push_back(HeldSound{id, path, {}, true});
     }
     if (id == -1) {
         kit::ReportLoadFailure("sound", path != nullptr ? path : "");

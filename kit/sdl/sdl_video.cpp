@@ -29,9 +29,12 @@ bool surfaceStale = false;
 // the window surface has another format (a 16-bit X server, say); SDL's blit converts it.
 std::vector<std::uint32_t> scaledFrame;
 SDL_Surface* scaledSurface = nullptr;
-// The back screen as the surface last showed it, whole; empty when the surface needs a whole
-// redraw (new, resized or uncovered). Rows that did not change are neither scaled nor sent again:
-// most of a frame is still sky.
+// Whether the surface holds the last picture presented, whole, at its placement; false when it
+// needs a whole redraw (new, resized or uncovered). Rows that did not change are neither scaled
+// nor sent again: most of a frame is still sky. At the scale of 1 the surface itself is the record
+// of what the window shows, with no copy beside it; at larger scales shownFrame is the picture as
+// last shown, whose rows compare faster than every scale-th pixel of the surface's.
+bool surfaceWhole = false;
 std::vector<std::uint32_t> shownFrame;
 std::vector<SDL_Rect> changedBands;
 // Where the window was, and how large, before it went full screen.
@@ -111,21 +114,37 @@ void SetIcon(int resource) {
     }
 }
 
+// Whether the picture's row differs from the surface's copy of it, at the scale of 1.
+bool RowChanged(const SDL_Surface* s, const std::uint32_t* pixels, int width,
+                const kit::Placement& placement, int row) {
+    const std::uint32_t* shown =
+        static_cast<const std::uint32_t*>(s->pixels) +
+        static_cast<std::size_t>(placement.top + row) * (static_cast<std::size_t>(s->pitch) / 4) +
+        placement.left;
+    return std::memcmp(pixels + static_cast<std::size_t>(row) * width, shown,
+                       static_cast<std::size_t>(width) * sizeof *pixels) != 0;
+}
+
 // Scales and sends only the bands of rows that changed since the frame the surface shows; false
 // when the surface needs a whole redraw instead.
 bool PresentChangedRows(SDL_Surface* s, const std::uint32_t* pixels, int width, int height,
                         const kit::Placement& placement) {
-    if (!kit::PictureInside(placement, width, height, s->w, s->h)) {
+    if (!surfaceWhole || !kit::PictureInside(placement, width, height, s->w, s->h)) {
         return false;
     }
     changedBands.clear();
-    return kit::DrawChangedBands(pixels, width, height, shownFrame, [&](int firstRow, int rows) {
+    const auto drawBand = [&](int firstRow, int rows) {
         kit::DrawScaledRows(pixels, width, placement, static_cast<std::uint32_t*>(s->pixels),
                             static_cast<std::size_t>(s->pitch) / 4, firstRow, rows);
         changedBands.push_back(SDL_Rect{placement.left, placement.top + firstRow * placement.scale,
                                         width * placement.scale, rows * placement.scale});
         return true;
-    });
+    };
+    if (placement.scale > 1) {
+        return kit::DrawChangedBands(pixels, width, height, shownFrame, drawBand);
+    }
+    const auto changed = [&](int row) { return RowChanged(s, pixels, width, placement, row); };
+    return kit::DrawChangedRows(height, changed, drawBand);
 }
 
 // A window surface of another format than the back screen's: the whole client scaled into
@@ -155,7 +174,7 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     if (surfaceStale || windowSurface == nullptr) {
         windowSurface = SDL_GetWindowSurface(window);
         surfaceStale = false;
-        shownFrame.clear();
+        surfaceWhole = false;
         if (windowSurface == nullptr) {
             return -1;
         }
@@ -173,7 +192,12 @@ int PresentOnSurface(const std::uint32_t* pixels, int width, int height) {
     if (whole) {
         kit::DrawScaled(pixels, width, height, placement, static_cast<std::uint32_t*>(s->pixels),
                         static_cast<std::size_t>(s->pitch) / 4, s->w, s->h);
-        shownFrame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+        surfaceWhole = kit::PictureInside(placement, width, height, s->w, s->h);
+        if (placement.scale > 1) {
+            shownFrame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+        } else {
+            shownFrame = std::vector<std::uint32_t>();
+        }
     }
     if (SDL_MUSTLOCK(s)) {
         SDL_UnlockSurface(s);
@@ -262,6 +286,7 @@ void CloseWindow() {
     SDL_FreeSurface(scaledSurface);
     scaledSurface = nullptr;
     scaledFrame = std::vector<std::uint32_t>();
+    surfaceWhole = false;
     shownFrame = std::vector<std::uint32_t>();
     windowedPlace = SDL_Rect{};
 }

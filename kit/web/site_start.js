@@ -1,5 +1,6 @@
 // Starts the game on the site: fetches the program and its data package, and only when every
-// file has arrived whole hands them to the game; a file that is refused, cut off, stalled or
+// file has arrived whole hands them to the game, which then asks for its sounds (the title
+// needs none, and no page may sound before the player's first key or touch); a file that is refused, cut off, stalled or
 // from another build, or a browser that cannot run the program, shows a message with a button
 // to try again instead of a black picture. Also registers the offline worker (sw.js), which
 // keeps a copy of the whole site for the next visit. Nothing here needs eval, so the site runs
@@ -11,6 +12,9 @@ var Module = {canvas: document.getElementById('canvas')};
   var wasm = 'brakka-vornathrix.wasm';
   var data = 'brakka-vornathrix.data';
   var dataLoader = 'brakka-vornathrix-data.js';
+  // The sound the game loads as NAME.wav is the site's sounds/NAME.ogg, compressed.
+  var soundFile = function(name) { return 'sounds/' + name.replace(/\.wav$/, '') + '.ogg'; };
+  var soundsOnTheWay = [];
   var failed = false;
   var gameStarted = false;
   var afterStart = function() {};  // run once the game has drawn its first frame
@@ -194,7 +198,13 @@ var Module = {canvas: document.getElementById('canvas')};
     if (!container) return;
     var servedBy = container.controller;
     if (!servedBy) {
-      afterStart = function() { registerWorker(container); };
+      // Nor from the sounds, which the player hears at the first key.
+      afterStart = function() {
+        var stalled = new Promise(function(resolve) { setTimeout(resolve, stallMs); });
+        Promise.race([Promise.all(soundsOnTheWay), stalled]).then(function() {
+          registerWorker(container);
+        });
+      };
       return;
     }
     // The build this page came from, as the worker that served it says.
@@ -259,6 +269,50 @@ var Module = {canvas: document.getElementById('canvas')};
       }
     });
   });
+  // A sound file's bytes, or a rejection for one refused, cut off or stalled on its way.
+  function fetchSound(file) {
+    var controller = typeof AbortController === 'function' ? new AbortController() : null;
+    var timer = 0;
+    var bringing = new Promise(function(resolve, reject) {
+      var moved = function() {
+        clearTimeout(timer);
+        timer = setTimeout(function() {
+          if (controller) controller.abort();
+          reject(new Error(file + ' stopped arriving'));
+        }, stallMs);
+      };
+      moved();
+      fetch(file, controller ? {signal: controller.signal} : {}).then(function(response) {
+        if (!response.ok) throw new Error(file + ' was refused by the server');
+        var reader = response.body.getReader();
+        var chunks = [];
+        var next = function() {
+          moved();
+          return reader.read().then(function(part) {
+            if (part.done) return joined(chunks);
+            chunks.push(part.value);
+            return next();
+          });
+        };
+        return next();
+      }).then(resolve, reject);
+    });
+    bringing.then(function() { clearTimeout(timer); }, function() { clearTimeout(timer); });
+    return bringing;
+  }
+
+  // Asked for by the game as it loads; the game says a sound that fails as any file it cannot
+  // load, with its own message. The first it asks for is the theme, which plays from the title
+  // on: it comes alone, the link all its own, and the others after it.
+  var theme = null;
+  Module.bringSound = function(name) {
+    var file = soundFile(name);
+    var bringing = theme ? theme.then(function() { return fetchSound(file); }) : fetchSound(file);
+    var settled = bringing.catch(function() {});
+    if (!theme) theme = settled;
+    soundsOnTheWay.push(settled);
+    return bringing;
+  };
   var compiled = compileProgram();
   var ready = Promise.all([compiled, packaged]).then(function(got) { return got[0]; });
   ready.catch(fail);

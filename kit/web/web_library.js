@@ -20,7 +20,8 @@ mergeInto(LibraryManager.library, {
     audioKind: null,  // the browser's AudioContext, while the graph is still to be made
     // by sound handle: {defined, samples, frames, channels, rate, buffer, gain, tap,
     //                   voices: [source, {loop} while waiting for the graph, or null]};
-    // a sound started before the graph is made has only its waiting voices until then.
+    // a sound started before the graph is made, or before its file has come (the site brings
+    // the sounds once the title shows), has only its waiting voices until then.
     sounds: [],
     frame: 0,
     loop: null,  // the frame loop's {running}, while it runs
@@ -186,10 +187,21 @@ mergeInto(LibraryManager.library, {
       }
       BrakkaPage.sounds.forEach(function(entry) {
         if (!entry) return;
+        if (!entry.defined) {
+          BrakkaPage.keepLoops(entry);
+          return;
+        }
         BrakkaPage.makeSound(entry);
         entry.voices.forEach(function(waiting, voice) {
           if (waiting) BrakkaPage.play(entry, voice, waiting.loop);
         });
+      });
+    },
+    // A sound whose file is still on its way keeps only its loops waiting for it: a short
+    // sound heard late would be wrong, while a loop is heard from its beginning once it comes.
+    keepLoops: function(entry) {
+      entry.voices = entry.voices.map(function(waiting) {
+        return waiting && waiting.loop ? waiting : null;
       });
     },
     soundless: function() {
@@ -534,16 +546,50 @@ mergeInto(LibraryManager.library, {
                          frame: BrakkaPage.frame,
                          time: BrakkaPage.audio ? BrakkaPage.audio.currentTime : 0});
     }
-    if (!entry && BrakkaPage.audioKind) {
+    if (!entry && (BrakkaPage.audioKind || BrakkaPage.audio)) {
       entry = BrakkaPage.sounds[sound] = {defined: false, voices: []};
     }
     if (!entry) return;
     BrakkaPage.silence(entry.voices[voice]);
-    if (BrakkaPage.audio) {
+    entry.voices[voice] = {loop: !!loop};
+    if (BrakkaPage.audio && entry.defined) {
       BrakkaPage.play(entry, voice, loop);
-    } else {
-      entry.voices[voice] = {loop: !!loop};
+    } else if (BrakkaPage.audio) {
+      BrakkaPage.keepLoops(entry);
     }
+  },
+
+  // A sound file the site brings after the start (Module.bringSound, site_start.js): written
+  // into the file system under its name once whole, then the kit told by its number, which
+  // decodes it; not before the first picture, which a file from a near server or the offline
+  // copy would otherwise hold up.
+  brakka_sound_bring__deps: ['$BrakkaPage', '$FS', '$callUserCallback', 'brakka_sound_brought'],
+  brakka_sound_bring: function(path, number) {
+    if (typeof Module.bringSound !== 'function') return 0;
+    var name = UTF8ToString(path);
+    Module.bringSound(name).then(function(bytes) {
+      FS.writeFile(name, new Uint8Array(bytes));
+      return 1;
+    }).catch(function() {
+      return 0;
+    }).then(function(whole) {
+      BrakkaPage.afterPicture(function() {
+        if (ABORT) return;
+        callUserCallback(function() { _brakka_sound_brought(number, whole); });
+      });
+    });
+    return 1;
+  },
+
+  brakka_sound_arrived__deps: ['$BrakkaPage', 'brakka_sound_define_started'],
+  brakka_sound_arrived: function(sound) {
+    var entry = BrakkaPage.sounds[sound];
+    // Before the sound graph is made, makeAudio makes its buffer with the others'.
+    if (!entry || entry.defined || !BrakkaPage.audio) return;
+    _brakka_sound_define_started(sound);
+    entry.voices.forEach(function(waiting, voice) {
+      if (waiting) BrakkaPage.play(entry, voice, waiting.loop);
+    });
   },
 
   brakka_sound_stop__deps: ['$BrakkaPage'],

@@ -1,7 +1,7 @@
 # The game as a web page, included by the top-level CMakeLists.txt for BRAKKA_BACKEND=web:
 # site/ holds the page, its program (.js and .wasm), its packed data files (.data and the .js
-# that loads them) and the favicon; brakka-vornathrix.html beside it holds all of that in one
-# file that opens straight from disk.
+# that loads them), its sounds (sounds/, fetched once the game has started) and the favicon;
+# brakka-vornathrix.html beside it holds all of that in one file that opens straight from disk.
 set(BRAKKA_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(web_dir ${CMAKE_SOURCE_DIR}/kit/web)
 # The page with the game's version in it.
@@ -38,20 +38,28 @@ set_target_properties(brakka PROPERTIES OUTPUT_NAME brakka-vornathrix
                       RUNTIME_OUTPUT_DIRECTORY ${BRAKKA_SITE_DIR})
 
 # The page's sounds compressed (page_data.py), under the names the game loads; its other data
-# files as they are. BRAKKA_PAGE_SOUNDS_DIR is where the sound tests find them.
+# files as they are. BRAKKA_PAGE_SOUNDS_DIR is where the sound tests find them. The site's data
+# package holds all but the sounds, which the site keeps as files of their own in sounds/, for
+# the page to fetch once the title shows; the single file holds them all.
 set(page_data ${web_dir}/page_data.py)
 set(BRAKKA_PAGE_SOUNDS_DIR ${CMAKE_BINARY_DIR}/page-sounds)
 set(page_entries)
 set(page_paths)
 set(page_waves)
 set(page_sounds)
+set(site_entries)
+set(site_paths)
+set(site_sounds)
 foreach(f ${BRAKKA_DATA_FILES})
   if(f MATCHES "^(.*)\\.wav$")
     set(packed ${BRAKKA_PAGE_SOUNDS_DIR}/${CMAKE_MATCH_1}.ogg)
     list(APPEND page_waves ${CMAKE_SOURCE_DIR}/data/${f})
     list(APPEND page_sounds ${packed})
+    list(APPEND site_sounds ${BRAKKA_SITE_DIR}/sounds/${CMAKE_MATCH_1}.ogg)
   else()
     set(packed ${CMAKE_SOURCE_DIR}/data/${f})
+    list(APPEND site_entries ${packed}@/${f})
+    list(APPEND site_paths ${packed})
   endif()
   list(APPEND page_entries ${packed}@/${f})
   list(APPEND page_paths ${packed})
@@ -65,10 +73,14 @@ add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SIT
   COMMAND ${Python3_EXECUTABLE} ${page_data} package
           --packager ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py --work ${BRAKKA_PAGE_SOUNDS_DIR}
           ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
-          ${page_entries}
+          ${site_entries}
   COMMAND ${minify} ${BRAKKA_SITE_DIR}/brakka-vornathrix-data.js
-  DEPENDS ${page_paths} ${page_data} ${web_dir}/minify_script.js
+  DEPENDS ${site_paths} ${page_data} ${web_dir}/minify_script.js
   COMMENT "Packing the data files for the page")
+add_custom_command(OUTPUT ${site_sounds}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BRAKKA_SITE_DIR}/sounds
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_sounds} ${BRAKKA_SITE_DIR}/sounds/
+  DEPENDS ${page_sounds})
 add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/index.html ${BRAKKA_SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${page} ${BRAKKA_SITE_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/brakka.png ${BRAKKA_SITE_DIR}/favicon.png
@@ -95,11 +107,12 @@ add_custom_command(OUTPUT ${BRAKKA_SITE_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${BRAKKA_SITE_DIR} -DTEMPLATE=${web_dir}/sw.js
           -P ${web_dir}/site_worker.cmake
   DEPENDS brakka ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/index.html
-          ${BRAKKA_SITE_DIR}/favicon.png ${site_files} ${web_dir}/sw.js ${web_dir}/site_worker.cmake
+          ${BRAKKA_SITE_DIR}/favicon.png ${site_files} ${site_sounds} ${web_dir}/sw.js
+          ${web_dir}/site_worker.cmake
   COMMENT "Listing the site's files for its offline worker")
 add_custom_target(web_site ALL DEPENDS
   ${BRAKKA_SITE_DIR}/brakka-vornathrix.data ${BRAKKA_SITE_DIR}/index.html ${site_files}
-  ${BRAKKA_SITE_DIR}/sw.js brakka)
+  ${site_sounds} ${BRAKKA_SITE_DIR}/sw.js brakka)
 
 # The single file: the wasm and the data files inside the program, the program inside the page.
 set(embeds)

@@ -48,6 +48,11 @@ void brakka_sound_define(int sound, const std::int16_t* samples, std::size_t fra
 void brakka_sound_start(int sound, int voice, int loop);
 void brakka_sound_stop(int sound);
 void brakka_sound_note_levels();
+// A sound file the page brings after the start (the site's, once the title shows): 1 when it
+// has set off, answering with brakka_sound_brought(number, whole); 0 where it brings none.
+int brakka_sound_bring(const char* path, int number);
+// The sound whose file came after it was started: its buffer now, and its loops play.
+void brakka_sound_arrived(int sound);
 // Called after the player's sound switch (M, and the page's Sound button) with the kit's state:
 // everything muted or unmuted at once, the voices playing on, and the Sound button showing it.
 void brakka_sound_show_muted(int muted);

@@ -2,6 +2,10 @@
 // and WAVE decoding.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "kit/core/mixer.h"
 #include "kit/core/ops_sound.h"
 #include "kit/core/sound.h"
@@ -18,7 +22,10 @@ class SoundTest : public ::testing::Test {
         ASSERT_EQ(InitKit(), 0);
         fixtures::WriteWave("beep.wav", std::vector<std::int16_t>(2205, 1000));
     }
-    void TearDown() override { EndKit(); }
+    void TearDown() override {
+        EndKit();
+        kit::AwaitSoundFiles(nullptr);
+    }
 
     // The next `frames` frames of the kit's output, as a sound device would pull them.
     static std::vector<std::int16_t> Heard(std::size_t frames) {
@@ -114,6 +121,76 @@ TEST_F(SoundTest, SoundRunsExactlyWhileTheKitRuns) {
     ASSERT_EQ(InitKit(), 0);
     EXPECT_EQ(Heard(10), Level(10, 0)) << "the loop outlived EndKit";
     EXPECT_EQ(LoadSoundFile("beep.wav", 3, -1), beep) << "handles count from the start again";
+}
+
+// The files a backend was asked to bring after the start; it brings all but "nowhere.wav".
+std::vector<std::string> asked;
+bool BringLater(const char* path) {
+    asked.emplace_back(path);
+    return std::string(path) != "nowhere.wav";
+}
+
+// A sound file the backend brings after the start (the site's page) has its handle at once and
+// its starts take their voices, heard once it has come; one that does not come, or comes
+// broken, is a load failure.
+TEST_F(SoundTest, ASoundBroughtLaterIsHeardOnceItHasCome) {
+    asked.clear();
+    kit::AwaitSoundFiles(BringLater);
+    const int late = LoadSoundFile("late.wav", 3, -1);
+    ASSERT_NE(late, -1);
+    EXPECT_EQ(LoadSoundFile("nowhere.wav", 3, -1), -1) << "a file nobody brings fails at once";
+    EXPECT_EQ(asked, (std::vector<std::string>{"late.wav", "nowhere.wav"}));
+    EXPECT_EQ(PlaySoundHandle(late, 3, 1), 0);
+    EXPECT_EQ(PlaySoundHandle(late, 1, 1), 0);
+    const std::int16_t* samples = nullptr;
+    std::size_t frames = 0;
+    int channels = 0;
+    EXPECT_FALSE(kit::SoundSamples(late, &samples, &frames, &channels));
+    kit::DecodeHeldSounds();
+    EXPECT_EQ(Heard(100), Level(100, 0));
+
+    fixtures::WriteWave("late.wav", std::vector<std::int16_t>(2205, 700));
+    int sound = -2;
+    EXPECT_TRUE(kit::SoundFileArrived("late.wav", true, &sound));
+    EXPECT_EQ(sound, late);
+    ASSERT_TRUE(kit::SoundSamples(late, &samples, &frames, &channels));
+    EXPECT_EQ(frames, 2205u);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(Heard(3000), Level(3000, 700))
+        << "the loop started before it came, not the sound started to play once";
+    EXPECT_EQ(PlaySoundHandle(late, 1, 1), 0);
+    ASSERT_EQ(headless::SoundCalls().size(), 3u);
+    EXPECT_EQ(headless::SoundCalls()[2].voice, 2) << "the starts before it came took 0 and 1";
+    EXPECT_TRUE(kit::SoundFileArrived("late.wav", true, &sound));
+    EXPECT_EQ(sound, -1) << "nothing waits for it any more";
+
+    const struct {
+        const char* what;
+        bool whole;
+        std::vector<std::uint8_t> bytes;
+    } failures[] = {
+        {"did not arrive", false, {}},
+        {"arrived empty", true, {}},
+        {"arrived damaged", true, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+    };
+    for (const auto& failure : failures) {
+        std::remove("broken.wav");
+        const int broken = LoadSoundFile("broken.wav", 3, -1);
+        ASSERT_NE(broken, -1) << failure.what;
+        if (failure.whole) {
+            fixtures::WriteBytes("broken.wav", failure.bytes);
+        }
+        EXPECT_FALSE(kit::SoundFileArrived("broken.wav", failure.whole, &sound)) << failure.what;
+        EXPECT_EQ(sound, -1) << failure.what;
+    }
+
+    std::remove("ended.wav");
+    ASSERT_NE(LoadSoundFile("ended.wav", 3, -1), -1);
+    EndKit();
+    fixtures::WriteWave("ended.wav", std::vector<std::int16_t>(10, 1));
+    EXPECT_TRUE(kit::SoundFileArrived("ended.wav", true, &sound)) << "the kit ended meanwhile";
+    EXPECT_EQ(sound, -1);
+    ASSERT_EQ(InitKit(), 0);
 }
 
 std::vector<std::uint8_t> Header(std::uint16_t format, std::uint16_t channels, std::uint16_t bits,

@@ -436,15 +436,19 @@ const checks = [
      await page.close();
    }},
 
-  ...[['missing', 'a missing data file', 'load_error.png'],
-      ['damaged', 'a cut sound', 'load_error_sound.png']].map(([folder, what, picture]) => ({
+  // A data file of the package fails before the first frame; a sound, which the site brings
+  // once the title shows, fails as it comes, and the game stops where it is.
+  ...[['missing', 'a missing data file', 'load_error.png', true],
+      ['damaged', 'a cut sound', 'load_error_sound.png', false]].map(([folder, what, picture,
+                                                                      before]) => ({
     name: `${what} shows the dialog`,
     async body({check, engine, site}) {
       const page = await engine.newPage();
       await page.goto(`${site}${folder}/`,
                       {before: () => { window.brakkaTestHooks = {}; }});
       await page.waitFor(() => document.querySelector('dialog#message[open]'), 'no dialog');
-      // Time is what this checks: 300 ms after the dialog opened, still no frame drawn.
+      const framesAtDialog = await page.evaluate(() => window.brakkaTestHooks.frames || 0);
+      // Time is what this checks: 300 ms after the dialog opened, still no (further) frame.
       await sleep(300);
       const shown = await page.evaluate(() => {
         const dialog = document.querySelector('dialog#message');
@@ -463,11 +467,13 @@ const checks = [
       await page.evaluate(() => document.querySelector('dialog#message button').click());
       const closed = await page.waitFor(() => !document.querySelector('dialog#message'),
                                         'the dialog did not close').then(() => true, () => false);
-      check(`${what}: modal "MESSAGE" dialog, "LOAD FILE ERROR", OK; nothing drawn`,
+      const stopped = before ? !shown.drawn && shown.frames === 0
+                             : shown.frames === framesAtDialog;
+      check(`${what}: modal "MESSAGE" dialog, "LOAD FILE ERROR", OK; ` +
+                (before ? 'nothing drawn' : 'no frame after it'),
             shown.caption === 'MESSAGE' && shown.text === 'LOAD FILE ERROR' &&
-                JSON.stringify(shown.buttons) === '["OK"]' && shown.modal && !shown.drawn &&
-                shown.frames === 0 && closed,
-            JSON.stringify({...shown, closedByOK: closed}));
+                JSON.stringify(shown.buttons) === '["OK"]' && shown.modal && stopped && closed,
+            JSON.stringify({...shown, framesAtDialog, closedByOK: closed}));
       await page.close();
     },
   })),

@@ -17,7 +17,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {onExit, runProgram, timeScale, waitFor} = require('./browser.js');
+const {onExit, runProgram, sleep, timeScale, waitFor} = require('./browser.js');
 const {readArgs, runChecks} = require('./checks.js');
 const {openEngine} = require('./engines.js');
 const {canvasNow, holdUntil, playRound, whilePlaying} = require('./game_page.js');
@@ -398,9 +398,37 @@ const slowCheck = () => ['a slow download', () => fresh((context) => ownSite(
             `message "${message}", errors ${JSON.stringify(errors)}`);
     }))];
 
+// A sound refused, cut off or stalled on its way, which the site brings as the title shows: the
+// game's own load error as it is found, and no frame after it; not the start's message.
+const soundFailureCheck = ([what, how]) => {
+  const name = `the round's sound ${what}: the game's load error, the game stopped`;
+  return [name, () => fresh((context) => ownSite(async (url, setFault) => {
+    setFault((u) => (u === '/sounds/vorn12.ogg' ? how : null));
+    const {page, errors} = await newPage(
+        context, how === 'stall' ? `window.brakkaTestHooks.stallMs = ${3000 * timeScale};` : null);
+    await page.goto(url, {waitUntil: 'domcontentloaded'});
+    await waitFor(page, () => document.querySelector('dialog#message[open]'), 'no dialog',
+                  stallMessageBound);
+    const framesAtDialog = await page.evaluate(() => window.brakkaTestHooks.frames || 0);
+    // Time is what this checks: no frame in the 300 ms after the dialog opened.
+    await sleep(300);
+    const shown = await page.evaluate(() => ({
+      text: document.querySelector('dialog#message p').textContent,
+      frames: window.brakkaTestHooks.frames || 0,
+      startMessage: !!document.getElementById('load-failure'),
+    }));
+    check(name,
+          shown.text === 'LOAD FILE ERROR' && shown.frames === framesAtDialog &&
+              !shown.startMessage && errors.length === 0,
+          JSON.stringify({...shown, framesAtDialog, errors}));
+  }))];
+};
+
 for (const row of failures.filter((r) => r[2] !== 'stall')) run(...failureCheck(row));
+for (const row of [['refused', 'refuse'], ['cut off', 'cut']]) run(...soundFailureCheck(row));
 // The stalls and the slow download wait for the most part: side by side.
-together([...failures.filter((r) => r[2] === 'stall').map(failureCheck), slowCheck()]);
+together([...failures.filter((r) => r[2] === 'stall').map(failureCheck), slowCheck(),
+          soundFailureCheck(['stalled', 'stall'])]);
 
 // The offline worker cannot install: the console says so and the game plays online.
 for (const [what, file] of [['sw.js refused', '/sw.js'],
