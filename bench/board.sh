@@ -18,8 +18,8 @@ engine="${BENCH_BOARD_DB:-sqlite}"
 entries=10000
 
 source "$root/tests/support/x_session.sh"
-source "$root/tests/board_service/board_server.sh"
-source "$root/tests/board_service/postgres.sh"
+source "$root/tests/board/service/board_server.sh"
+source "$root/tests/board/service/postgres.sh"
 scratch_folder bench-board
 on_exit pg_end
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/sdl_hooks/next_definition.h"
+#include "tests/support/sdl_hooks/next_definition.h"
 
 namespace {
 

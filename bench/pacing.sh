@@ -12,8 +12,8 @@
 # - the pacer's table: tests/kit/pacer_test, every row's figures and whether it keeps the rule;
 # - the background: the game's own CPU time (the scheduler's count) over 5 s with another window
 #   in front, beside a bare sleeper waking every 25 ms as the game's focus wait does.
-# Every backend runs the same rows of the pacer's table (tests/displays/table.txt) and the pace
-# judge (tests/pacing/pace_judge.h, the program pace-judge) gives each figure and verdict: 60
+# Every backend runs the same rows of the pacer's table (tests/support/displays/table.txt) and the pace
+# judge (tests/support/pacing/pace_judge.h, the program pace-judge) gives each figure and verdict: 60
 # frames a second within 1% from 60 Hz up and one frame a refresh below, over 10 s from 2 s in
 # and from 2 s after a change. The last line is "bench: N passed, M failed".
 set -uo pipefail
@@ -21,7 +21,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 rates=(50 60 75 90 100 120 144 165 240)
 # The page before, as measured (display Hz -> frames a second).
 before=(50 60 37.5 45 50 60 48 55 60)
-table="$root/tests/displays/table.txt"
+table="$root/tests/support/displays/table.txt"
 source "$root/scripts/deps.sh"
 source "$root/tests/support/x_session.sh"
 scratch_folder pacing-bench
@@ -38,7 +38,7 @@ if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_B
     echo "bench: the build failed" >&2
     exit 1
 fi
-judge="$build/tests/pacing/pace-judge"
+judge="$build/tests/support/pacing/pace-judge"
 if ! bash "$root/scripts/build-web.sh" web_site pace-judge >"$work/web-build.log" 2>&1 ||
     ! ensure_page_driver "$root/build-web/driver" >>"$work/web-build.log" 2>&1; then
     cat "$work/web-build.log" >&2

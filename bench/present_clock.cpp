@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/sdl_hooks/next_definition.h"
-#include "tests/sdl_hooks/present_interposer.h"
+#include "tests/support/sdl_hooks/next_definition.h"
+#include "tests/support/sdl_hooks/present_interposer.h"
 
 namespace {
 

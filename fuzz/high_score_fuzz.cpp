@@ -9,7 +9,7 @@
 #include "assets/image_tables.h"
 #include "assets/tile_text.h"
 #include "fuzz/fuzz_support.h"
-#include "kit/core/ops_image.h"
+#include "kit/core/ops/ops_image.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "save/high_score.h"

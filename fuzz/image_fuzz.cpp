@@ -8,7 +8,7 @@
 #include "assets/tile_text.h"
 #include "fuzz/fuzz_support.h"
 #include "kit/core/image.h"
-#include "kit/core/ops_image.h"
+#include "kit/core/ops/ops_image.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 

@@ -5,9 +5,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "kit/core/backend.h"
-#include "kit/core/mixer.h"
-#include "kit/core/ops_sound.h"
-#include "kit/core/sound.h"
+#include "kit/core/ops/ops_sound.h"
+#include "kit/core/sound/mixer.h"
+#include "kit/core/sound/sound.h"
 #include "kit/decoders/vorbis_decode.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"

@@ -55,8 +55,8 @@ int ClearDrawTarget();
 // Called by Run every frame after the screen's handler. Shows the back screen in the window.
 // Where the present can keep step with the display's vertical blank, it holds the frame there,
 // refresh after refresh, until the one the kit picks for the next frame (the pace:
-// kit/core/pacer.h), and then as long as the next frame's work allows, so that the next
-// PumpMessages reads the keys just in time for the refresh after (kit/core/frame_delay.h).
+// kit/core/pacing/pacer.h), and then as long as the next frame's work allows, so that the next
+// PumpMessages reads the keys just in time for the refresh after (kit/core/pacing/frame_delay.h).
 // Where there is no vertical blank it returns at once and the frame loop's
 // 16 ms floor paces the game. 0, or -1 once the window has been closed or when presenting fails
 // (the frame goes on either way).
@@ -145,8 +145,8 @@ int ReplaceFileContents(const char* path, const void* bytes, std::size_t size);
 
 // Called by the browser page's entry point once StartRun has succeeded, in place of Run's loop,
 // which a page cannot block in. Returns at once; from then on the page calls frame(context) on
-// the display refreshes the kit picks, as PresentFrame holds a frame (kit/core/pacer.h); none
-// while the page is hidden or has lost the focus, and after such a pause the next at once;
+// the display refreshes the kit picks, as PresentFrame holds a frame (kit/core/pacing/pacer.h);
+// none while the page is hidden or has lost the focus, and after such a pause the next at once;
 // until frame returns false; then it calls done(context) once. Only the web backend has it.
 void RunOnEachRefresh(bool (*frame)(void* context), void (*done)(void* context), void* context);
 // Called by the browser page's entry point before StartRun: the page address's fragment when it

@@ -222,10 +222,10 @@ board_service() {
     done
     grep -q '^ExecStart=/usr/games/brakka-board serve ' "$unit" ||
         why "the unit does not start the packaged server" || return 1
-    bash "$root/tests/board_service/unit_rating.sh" "$unit" || return 1
+    bash "$root/tests/board/service/unit_rating.sh" "$unit" || return 1
     [ ! -e "$unpacked/etc/nginx/sites-enabled" ] || why "the package enables its nginx site" ||
         return 1
-    bash "$root/tests/board_service/nginx_site.sh" --check-only "$site"
+    bash "$root/tests/board/service/nginx_site.sh" --check-only "$site"
 }
 check "board service: the server, its sandboxed unit, the nginx site" board_service &&
     sed 's/^/     /' "$work/check.log"

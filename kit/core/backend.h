@@ -11,13 +11,14 @@
 //   core's (kit/core/focus_wait.h), given what the platform drains and reads; they stand still
 //   in the background with backend::Sleep's own 25 ms sleeps, so that a window in the
 //   background sleeps;
-// - pacing: the core's paced present (kit/core/paced_present.h, the pace in kit/core/pacer.h)
+// - pacing: the core's paced present (kit/core/pacing/paced_present.h, the pace in
+// kit/core/pacing/pacer.h)
 //   holds each frame; the backend gives it its clock, its sleep (Sleep below), a present that waits
 //   for a refresh (Present below) and one that shows the frame again, and says where its refreshes
 //   come from (Refreshes below);
 // - sound: its device pulls the kit's mixer through kit::MixOutput, or, where the platform
 //   plays each voice itself, takes each sound's samples through kit::SoundSamples
-//   (kit/core/ops_sound.h);
+//   (kit/core/ops/ops_sound.h);
 // - the PNG pixel decoder, kit::DecodePngPixels below (libpng's and stb_image's are in
 //   kit/decoders, WIC's in kit/win32);
 // - the sound file decoder, kit::DecodeSoundFile below (both forms are in kit/decoders);
@@ -31,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/paced_present.h"
-#include "kit/core/sound.h"
+#include "kit/core/pacing/paced_present.h"
+#include "kit/core/sound/sound.h"
 
 namespace kit {
 
@@ -64,7 +65,7 @@ struct DecodedPixels {
 bool DecodePngPixels(const std::uint8_t* bytes, std::size_t size, DecodedPixels* out);
 
 // Called by LoadSoundFile with a sound file's bytes. WAVE files alone everywhere
-// (wave_sound_file.cpp), by the rules of DecodeWave in kit/core/sound.h; the page also takes
+// (wave_sound_file.cpp), by the rules of DecodeWave in kit/core/sound/sound.h; the page also takes
 // the Ogg Vorbis sounds of its data package (page_sound_file.cpp). False for anything else.
 bool DecodeSoundFile(const std::uint8_t* bytes, std::size_t size, Pcm* out);
 
@@ -97,7 +98,7 @@ int Pump();
 void WaitWhileInactive();
 // Called by PresentFrame with the back screen: width x height pixels of 0x00RRGGBB. Where the
 // window's present can wait for the display's refresh, it returns at that refresh; the core then
-// holds the frame (kit/core/paced_present.h).
+// holds the frame (kit/core/pacing/paced_present.h).
 int Present(const std::uint32_t* pixels, int width, int height);
 // Called by InitKit once Start has opened the window: where the backend's refreshes come from,
 // its fine clock and the present that shows the frame again (the core fills in the sleep).

@@ -1,7 +1,7 @@
 // The keys the kit keeps for the player: full screen and the sound switch.
 #include "kit/core/kit_keys.h"
 
-#include "kit/core/ops_sound.h"
+#include "kit/core/ops/ops_sound.h"
 
 namespace kit {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kit/core/backend.h"
-#include "kit/core/paced_present.h"
+#include "kit/core/pacing/paced_present.h"
 
 namespace kit {
 

@@ -1,7 +1,7 @@
 // The page's sound file decoder: its data package holds each sound compressed under the name
 // the game loads; a WAVE file still loads as it does everywhere else.
 #include "kit/core/backend.h"
-#include "kit/core/sound.h"
+#include "kit/core/sound/sound.h"
 #include "kit/decoders/vorbis_decode.h"
 
 namespace kit {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/core/little_endian.h"
+#include "kit/core/decode/little_endian.h"
 
 namespace kit {
 namespace {

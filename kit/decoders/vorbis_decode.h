@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/core/sound.h"
+#include "kit/core/sound/sound.h"
 
 namespace kit {
 

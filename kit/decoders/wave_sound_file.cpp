@@ -1,6 +1,6 @@
 // The sound file decoder of every kit but the page's: WAVE files alone.
 #include "kit/core/backend.h"
-#include "kit/core/sound.h"
+#include "kit/core/sound/sound.h"
 
 namespace kit {
 

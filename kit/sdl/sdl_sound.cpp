@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "kit/core/backend.h"
-#include "kit/core/mixer.h"
-#include "kit/core/ops_sound.h"
+#include "kit/core/ops/ops_sound.h"
+#include "kit/core/sound/mixer.h"
 #include "kit/sdl/sdl_linux.h"
 
 namespace sdlkit {

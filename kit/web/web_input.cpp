@@ -13,7 +13,7 @@
 
 #include "kit/core/input.h"
 #include "kit/core/kit_keys.h"
-#include "kit/core/ops_sound.h"
+#include "kit/core/ops/ops_sound.h"
 #include "kit/kit.h"
 #include "kit/web/touch_controls.h"
 #include "kit/web/web_page.h"

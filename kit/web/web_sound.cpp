@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kit/core/backend.h"
-#include "kit/core/mixer.h"
-#include "kit/core/ops_sound.h"
+#include "kit/core/ops/ops_sound.h"
+#include "kit/core/sound/mixer.h"
 #include "kit/kit.h"
 #include "kit/web/web_page.h"
 

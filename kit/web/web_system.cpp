@@ -7,7 +7,7 @@
 
 #include "kit/core/backend.h"
 #include "kit/core/input.h"
-#include "kit/core/pacer.h"
+#include "kit/core/pacing/pacer.h"
 #include "kit/kit.h"
 #include "kit/web/web_file.h"
 #include "kit/web/web_input.h"
@@ -29,7 +29,7 @@ Host host;
 
 // Called by the browser once per display refresh. While the page is hidden or has lost the
 // focus the game stands still, as a desktop window in the background does. The pacer picks the
-// refreshes the game's frames run on (kit/core/pacer.h).
+// refreshes the game's frames run on (kit/core/pacing/pacer.h).
 void OnRefresh(void* /*unused*/) {
     if (brakka_page_active() == 0) {
         return;

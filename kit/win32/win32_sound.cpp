@@ -13,8 +13,8 @@
 #include <cstdio>
 
 #include "kit/core/backend.h"
-#include "kit/core/mixer.h"
-#include "kit/core/ops_sound.h"
+#include "kit/core/ops/ops_sound.h"
+#include "kit/core/sound/mixer.h"
 
 namespace win32kit {
 namespace {

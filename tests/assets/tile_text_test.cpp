@@ -6,7 +6,7 @@
 
 #include "assets/image_tables.h"
 #include "assets/tile_text.h"
-#include "kit/core/ops_image.h"
+#include "kit/core/ops/ops_image.h"
 #include "kit/core/screen.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"

@@ -1,7 +1,7 @@
 // The store engines of the store table.
 #include "tests/board/store_engines.h"
 
-#include "tests/board_service/postgres_server.h"
+#include "tests/board/service/postgres_server.h"
 
 namespace boardtest {
 

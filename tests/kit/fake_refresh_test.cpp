@@ -1,6 +1,6 @@
 // The made-up display's description: what it refuses, the refreshes it walks through, the
 // presents that wait on it, and the same numbers on every build.
-#include "kit/core/fake_refresh.h"
+#include "kit/core/pacing/fake_refresh.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pacing/display_text.h"
+#include "tests/support/pacing/display_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "kit/core/paced_present.h"
+#include "kit/core/pacing/paced_present.h"
 
 namespace {
 

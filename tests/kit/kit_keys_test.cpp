@@ -8,7 +8,7 @@
 
 #include "kit/core/input.h"
 #include "kit/core/kit_keys.h"
-#include "kit/core/ops_sound.h"
+#include "kit/core/ops/ops_sound.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 

@@ -1,5 +1,5 @@
 // The kit's mixer, sample by sample: voices in turn, cut-off restarts, loops, stops, clamping.
-#include "kit/core/mixer.h"
+#include "kit/core/sound/mixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The frame pacer against the rule players see, over the table of made-up displays
-// (tests/displays/table.txt): steady rates, readings jittered, late or coarse, missed refreshes,
-// the frame's own work, rates that jump, presents that return at once for a moment, a present
-// that fails, stalls, and a display that follows the present. Each row runs through the page's
-// frame loop (every refresh to the pacer) or through the desktop's paced present with Run's
+// (tests/support/displays/table.txt): steady rates, readings jittered, late or coarse, missed
+// refreshes, the frame's own work, rates that jump, presents that return at once for a moment, a
+// present that fails, stalls, and a display that follows the present. Each row runs through the
+// page's frame loop (every refresh to the pacer) or through the desktop's paced present with Run's
 // frame loop and its 16 ms floor around it, and the pace judge holds its frames to the rule.
-#include "kit/core/pacer.h"
+#include "kit/core/pacing/pacer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "kit/core/fake_refresh.h"
-#include "kit/core/paced_present.h"
-#include "tests/pacing/pace_judge.h"
+#include "kit/core/pacing/fake_refresh.h"
+#include "kit/core/pacing/paced_present.h"
+#include "tests/support/pacing/pace_judge.h"
 
 namespace {
 

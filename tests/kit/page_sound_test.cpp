@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/ops_sound.h"
-#include "kit/core/sound.h"
+#include "kit/core/ops/ops_sound.h"
+#include "kit/core/sound/sound.h"
 #include "kit/decoders/vorbis_decode.h"
 #include "tests/app/game_fixture.h"
 #include "tests/support/fixtures.h"

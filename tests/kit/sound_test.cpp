@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/mixer.h"
-#include "kit/core/ops_sound.h"
-#include "kit/core/sound.h"
+#include "kit/core/ops/ops_sound.h"
+#include "kit/core/sound/mixer.h"
+#include "kit/core/sound/sound.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "tests/support/fixtures.h"

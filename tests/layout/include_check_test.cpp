@@ -351,7 +351,7 @@ TEST(IncludeScan, NamesTheFileAndLineOfEveryIncludePastTheSeam) {
                 "#include \"kit/posix/posix_file.h\"\n"
                 "#include <Windows.h>\n";
     }
-    std::ofstream("save/notes.txt") << "#include \"kit/core/sound.h\"\n";
+    std::ofstream("save/notes.txt") << "#include \"kit/core/sound/sound.h\"\n";
 
     const ScanResult result = ScanIncludes(scratch.Path(), {"play", "save"});
     EXPECT_EQ(result.filesScanned, 2);

@@ -6,7 +6,7 @@
 # beside itself. A first player (XDG_DATA_HOME set) sees the title, ends a round and gets a
 # vorn.dat of their own; a second (HOME only) keeps the high score they already had.
 own_screen=1024x768x24
-source "$(dirname "$0")/../game_window/common.sh"
+source "$(dirname "$0")/../desktop/game/common.sh"
 shipped_high_score="$(od -An -tx1 "$data/vorn.dat")"
 shipped_stamp="$(file_stamp "$data/vorn.dat")"
 

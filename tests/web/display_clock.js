@@ -1,5 +1,5 @@
 // The game's pace in the browser, on a made-up display of the pacer's table or on the
-// browser's own, judged by the one pace judge (tests/pacing/pace_judge.h, built for Node as
+// browser's own, judged by the one pace judge (tests/support/pacing/pace_judge.h, built for Node as
 // pace-judge.js). A made-up display is one clock behind requestAnimationFrame,
 // performance.now() and document.timeline.currentTime, stepped refresh by refresh as fast as the
 // page keeps up, so that the frames the game runs on each refresh are counted the same on any
@@ -13,9 +13,9 @@ const os = require('os');
 const path = require('path');
 
 const root = path.resolve(__dirname, '../..');
-const table = path.join(root, 'tests/displays/table.txt');
+const table = path.join(root, 'tests/support/displays/table.txt');
 const judgeProgram = () => process.env.BRAKKA_PACE_JUDGE ||
-                           path.join(root, 'build-web/tests/pacing/pace-judge.js');
+                           path.join(root, 'build-web/tests/support/pacing/pace-judge.js');
 
 function paceJudge(args) {
   const run = spawnSync(process.execPath, [judgeProgram(), ...args], {encoding: 'utf8'});
