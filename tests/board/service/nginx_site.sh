@@ -9,7 +9,7 @@
 #                                        RECORD, a record file it takes
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../support/x_session.sh"
+source "$here/../../support/x_session.sh"
 source "$here/board_server.sh"
 
 check_only=0

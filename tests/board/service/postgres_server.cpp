@@ -27,7 +27,7 @@ struct Server {
 Server StartServer() {
     Server server;
     const std::string command = "bash '" BRAKKA_SOURCE_DIR
-                                "/tests/board_service/postgres.sh' start " +
+                                "/tests/board/service/postgres.sh' start " +
                                 std::to_string(getpid());
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -69,7 +69,7 @@ Server& TheServer() {
 bool Script(const char* action) {
     std::lock_guard<std::mutex> lock(mutex);
     const Server& server = TheServer();
-    const std::string command = "bash '" BRAKKA_SOURCE_DIR "/tests/board_service/postgres.sh' " +
+    const std::string command = "bash '" BRAKKA_SOURCE_DIR "/tests/board/service/postgres.sh' " +
                                 std::string(action) + " '" + server.folder + "' >&2";
     return server.started && std::system(command.c_str()) == 0;
 }

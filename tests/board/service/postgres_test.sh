@@ -3,7 +3,7 @@
 # the scratch folder $work, starts a PostgreSQL server of the test's own (pg_url, ended at exit)
 # and flies COUNT records of rounds of their own into $work/records (0.rep ...).
 postgres_test_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$postgres_test_here/../support/x_session.sh"
+source "$postgres_test_here/../../support/x_session.sh"
 source "$postgres_test_here/board_server.sh"
 source "$postgres_test_here/postgres.sh"
 
