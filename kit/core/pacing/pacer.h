@@ -10,7 +10,7 @@
 // It never calls the platform.
 #pragma once
 
-#include <cstdint>
+#include "kit/core/pacing/refresh_beat.h"
 
 namespace kit {
 
@@ -20,7 +20,8 @@ class Pacer {
     // a present that may return at once; a reading equal to or short of the one before is then
     // the next refresh read on a coarse clock, never the same refresh seen again.
     Pacer() = default;
-    explicit Pacer(bool eachCallARefresh) : eachCallARefresh_(eachCallARefresh) {}
+    explicit Pacer(bool eachCallARefresh)
+        : eachCallARefresh_(eachCallARefresh), beat_(eachCallARefresh) {}
 
     // Called with the time (ms, any origin, the same clock each time) of every display refresh
     // the backend sees: a page's refresh callback, or the return of a present that waits for
@@ -36,48 +37,17 @@ class Pacer {
     bool NextRefresh(double* periodMs, double* atMs) const;
 
   private:
-    static constexpr int kRing = 16;
-
-    double Period() const;
-    double BeatAt(double index) const;
-    void ClearBeat();
-    void AddToBeat(double index, double ms);
-    void Remember(double ms);
-    void NoteClock(double step);
-    bool Place(double nowMs);
-    bool SeedBeat();
-    void FramesFromTimes();
+    void FramesOnBeat();
     bool RunByCount();
     bool RunByTime(double nowMs);
-    void Restart(double nowMs, bool keepBeat);
+    void Restart(double nowMs, bool keepRate);
 
     bool eachCallARefresh_ = false;
+    RefreshBeat beat_;
     bool seen_ = false;
     double lastReadMs_ = 0.0;
     int fastInRow_ = 0;
-    // The clock: its finest step, which readings of late equalled the one before, and the
-    // noise its grain puts on a reading (0 for a fine clock).
-    double grainMs_ = 0.0;
-    std::uint32_t sameReadings_ = 0;
-    double noiseMs_ = 0.0;
-    // The last readings, from which a beat is seeded.
-    double ring_[kRing] = {};
-    int ringCount_ = 0;
-    // The beat: refresh `index_` on a line through the readings (a least-squares fit that
-    // forgets old readings) whose slope is the period; which of the last 8 fell off it.
-    bool locked_ = false;
-    double index_ = 0.0;
-    double weight_ = 0.0;
-    double meanIndex_ = 0.0;
-    double meanMs_ = 0.0;
-    double sxx_ = 0.0;
-    double sxy_ = 0.0;
-    double fitFromMs_ = 0.0;
-    std::uint32_t offBeat_ = 0;
     bool lastOnBeat_ = false;
-    // Readings since the beat was seeded, and beats lost in a row that soon.
-    int beatAge_ = 0;
-    int youngLosses_ = 0;
     // The frames, counted in refreshes on the beat (the refresh the next is due on, the last
     // one's), and in ms for the clock's rule where there is no beat.
     double nextFrame_ = 0.0;
