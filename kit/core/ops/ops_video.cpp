@@ -82,10 +82,15 @@ int PresentFrame() {
         return -1;
     }
     const kit::Screen& back = kit::BackScreen();
-    kit::BeginPresent(&kit::WindowPacing());
+    // Only a desktop window's frames are held. Asked of the backend, whose answer is fixed, so
+    // that a program without a window (the page, headless) carries none of the holding.
+    const bool held = backend::Refreshes().window;
+    if (held) {
+        kit::BeginPresent(&kit::WindowPacing());
+    }
     const int result = backend::Present(back.pixels.data(), back.width, back.height);
     // The frame stays up until the refresh the pacer picks for the next one.
-    if (result == 0) {
+    if (result == 0 && held) {
         kit::HoldFrame(&kit::WindowPacing());
     }
     return result;
