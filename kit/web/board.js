@@ -348,6 +348,13 @@
     reader.readAsArrayBuffer(file);
   }
 
+  // The open board is read, not played: on a touch screen the game's controls leave the picture
+  // while it is open (index.html's board-open rule), and come back with it closed.
+  function stageShowsBoard(shown) {
+    var stage = document.getElementById('stage');
+    if (stage) stage.classList.toggle('board-open', shown);
+  }
+
   // Beside the picture where the page is wider than tall, below it where taller; the picture
   // keeps the rest, at its smallest whole scale on a desktop.
   function place() {
@@ -390,6 +397,7 @@
     if (!panel) build();
     isOpen = true;
     panel.hidden = false;
+    stageShowsBoard(true);
     place();
     offset = 0;
     offerKept();
@@ -400,6 +408,7 @@
     if (!panel || !isOpen) return;
     isOpen = false;
     panel.hidden = true;
+    stageShowsBoard(false);
     host.reserve(0, 0);
     if (document.activeElement && panel.contains(document.activeElement)) {
       document.activeElement.blur();

@@ -375,9 +375,17 @@ const checks = [
          const overlap = Math.max(0, Math.min(p.right, c.right) - Math.max(p.left, c.left)) *
                          Math.max(0, Math.min(p.bottom, c.bottom) - Math.max(p.top, c.top));
          const list = document.querySelector('#board-panel .board-list');
+         // The game's own controls, drawn over the picture while the board is read.
+         const overPicture = [...document.querySelectorAll('.touch-control, .touch-small')]
+             .filter((e) => {
+               const r = e.getBoundingClientRect();
+               return r.width > 0 && r.right > c.left && r.left < c.right && r.bottom > c.top &&
+                      r.top < c.bottom;
+             }).map((e) => e.id);
          return {inside: p.left >= 0 && p.top >= 0 && p.right <= innerWidth + 0.5 &&
                          p.bottom <= innerHeight + 0.5,
-                 overlap, canvas: c.width, listWidth: list.scrollWidth, panelWidth: p.width};
+                 overlap, canvas: c.width, listWidth: list.scrollWidth, panelWidth: p.width,
+                 overPicture};
        });
        if (args.shots) {
          fs.mkdirSync(args.shots, {recursive: true});
@@ -392,10 +400,14 @@ const checks = [
        await page.waitForFunction(() => document.getElementById('board-panel').hidden);
        const back = await page.evaluate(() => document.getElementById('canvas')
            .getBoundingClientRect().width);
-       check(`held ${way}: the board fits the screen, beside or below the picture, opened and ` +
-                 'closed by touch, and the picture takes the screen again',
-             fit.inside && fit.overlap === 0 && fit.canvas > 0 && back >= fit.canvas,
-             JSON.stringify({...fit, back}));
+       const controlsBack = await page.evaluate(
+           () => document.getElementById('touch-board').getBoundingClientRect().width > 0);
+       check(`held ${way}: the board fits the screen, beside or below the picture, with no ` +
+                 'control of the game over the picture, opened and closed by touch, and the ' +
+                 'picture and its controls take the screen again',
+             fit.inside && fit.overlap === 0 && fit.canvas > 0 && back >= fit.canvas &&
+                 fit.overPicture.length === 0 && controlsBack,
+             JSON.stringify({...fit, back, controlsBack}));
        await page.close();
      }
    }},
