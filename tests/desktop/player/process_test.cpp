@@ -150,6 +150,16 @@ bool WaitFor(int ms, const std::function<bool()>& done) {
 
 // The key held until done() holds (WaitFor), then let go: the game reads keys once a frame, and
 // a tap can fall between two frames of a busy machine.
+// The window of the program NAME, once it is there (5 s at most); empty when it never came.
+std::string WaitForWindow(const std::string& name) {
+    std::string window;
+    WaitFor(5000, [&] {
+        window = player::FindWindow(name);
+        return !window.empty();
+    });
+    return window;
+}
+
 bool HoldUntil(const std::string& keysym, int ms, const std::function<bool()>& done) {
     player::HoldKey(keysym, true);
     const bool happened = WaitFor(ms, done);
@@ -218,11 +228,8 @@ TEST_F(Player, WhileAnotherWindowHasTheFocusThePictureStandsStill) {
     // under two seconds, and a slow start of it must not leave a frozen game-over screen to look
     // at.
     Process other({"xmessage", "-geometry", "+0+0", "another window"}, dir.Path());
-    std::string otherWindow;
-    ASSERT_TRUE(WaitFor(5000, [&] {
-        otherWindow = player::FindWindow("xmessage");
-        return !otherWindow.empty();
-    }));
+    const std::string otherWindow = WaitForWindow("xmessage");
+    ASSERT_FALSE(otherWindow.empty()) << "the other window did not open";
     ASSERT_TRUE(StartRound(window)) << "the round did not start";
     player::HoldKey("Right", true);
     std::vector<std::uint32_t> flying = player::Screenshot(window);
@@ -296,11 +303,8 @@ TEST_P(Background, TheGameSleepsWhileAnotherWindowIsInFront) {
     const std::string window = WaitForGameWindow(game);
     ASSERT_FALSE(window.empty()) << game.Stderr();
     Process other({"xmessage", "-geometry", "+0+0", "another window"}, dir.Path());
-    std::string otherWindow;
-    ASSERT_TRUE(WaitFor(5000, [&] {
-        otherWindow = player::FindWindow("xmessage");
-        return !otherWindow.empty();
-    }));
+    const std::string otherWindow = WaitForWindow("xmessage");
+    ASSERT_FALSE(otherWindow.empty()) << "the other window did not open";
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + otherWindow).c_str()), 0);
     std::vector<std::uint32_t> away;
     ASSERT_TRUE(WaitForStillPicture(window, &away))
