@@ -108,7 +108,7 @@ figures() {
 }
 
 # measure NAME DELAY ENV...: the game on the title screen with ENV, its window in front, a
-# second to settle, then the keys.
+# beat to settle on (60 refreshes), then the keys.
 measure() {
     local name="$1" delay="$2"
     shift 2
@@ -121,7 +121,8 @@ measure() {
     ) >"$work/$name.out" 2>&1 &
     game_pid=$!
     wait_for 20 "game window with the focus" window_focused
-    sleep 1
+    # 60 refreshes logged: the pacer has its beat before the keys come.
+    wait_for 20 "60 refreshes in the log" log_holds "$work/$name.refreshes" 60
     "$run/brakka_key_sender" x "$keys" >"$work/$name.sent" ||
         fail "the key sender failed"
     stop_process "$game_pid"

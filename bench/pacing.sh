@@ -68,7 +68,6 @@ for hz in "${rates[@]}"; do
     note_judged page "$hz"
 done
 
-log_holds() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
 # run_paced BACKEND ROW COMMAND...: the game started by COMMAND in its folder on the row of the
 # table until its log holds a refresh for each of the row's virtual seconds at its fastest
 # rate, then ended (TERM); the judge's verdicts in $judged.

@@ -82,6 +82,9 @@ wait_for() {
         fail "no $what within $((limit * x_time_scale)) s${seen:+ (last seen: $seen)}"
 }
 
+# log_holds FILE LINES: FILE is there with at least LINES lines (a refresh log, for within).
+log_holds() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
+
 # stop_process PID: ends a process this script started and the processes it started (a message
 # box runs in a child): TERM, up to 5 s to go, then KILL.
 stop_process() {

@@ -9,7 +9,6 @@
 # BRAKKA_PACE_JUDGE and BRAKKA_DISPLAYS name the judge and the table.
 source "$(dirname "$0")/common.sh"
 
-log_holds() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
 judge() { timeout 60 "$wine64" "$BRAKKA_PACE_JUDGE" "$@" 2>/dev/null | tr -d '\r'; }
 
 # paced ROW: the game on the row until its log holds a refresh for each of the row's, then
